@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -202,10 +203,11 @@ void OtaManager::Handle(JsonCommand& command) {
 // ---------------------------------------------------------------- states
 
 void OtaManager::SwitchState(State from, State to, unsigned int periodMs) {
-    typedef libX::utils::InternalSlot<void, void*> TickSlot;
-    libX::utils::SharedPtr<TickSlot> current(
-        new TickSlot(new libX::utils::ClassDelegate<OtaManager, void, void*>(this, from), this,
-                     -1, -1));
+    std::unique_ptr<libX::utils::IDelegate<void, void*> > delegate(
+        new libX::utils::ClassDelegate<OtaManager, void, void*>(this, from));
+    libX::utils::TimeTick::SlotPtr current(
+        new libX::utils::InternalSlot<void, void*>(delegate.get(), this, -1, -1));
+    delegate.release();
     m_timeTick.Detach(current);
     m_timeTick.Attach<OtaManager>(this, to, periodMs, kForever, nullptr);
 }

@@ -9,7 +9,7 @@
 #include "Libraries/Utils/CBFunctor.h"
 #include "Sources/JsonCommand/JsonCommand.h"
 #include "Sources/Utils/Locker.h"
-#include "Sources/Utils/TimeTick.h"
+#include "Sources/Timer/TimeTick.h"
 
 #include <atomic>
 #include <string>
