@@ -1,6 +1,6 @@
 // The force-check command: its accepted shape, the refusals and when the
 // force value is kept; and the command queue of the main loop.
-#include "OtaManager/OtaManagerFixture.h"
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 #include "Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
 

@@ -1,6 +1,6 @@
 // Connect: the bus connection starts (its threads run for real) and the
 // reachability test runs every 10 s until the server answers.
-#include "OtaManager/OtaManagerFixture.h"
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 

@@ -1,4 +1,4 @@
-#include "OtaManager/OtaManagerFixture.h"
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // The installed-version record and the update-server requests of the manager.
-#include "OtaManager/OtaManagerFixture.h"
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 #include <ctime>
 #include <regex>

@@ -1,7 +1,7 @@
 // The update cycle as scenarios: server answers and tool outcomes in; status
 // reports, version-file writes and shell lines out. The tick timers run on a
 // fake clock, one main-loop pass at a time.
-#include "OtaManager/OtaManagerFixture.h"
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 #include <unistd.h>
 
