@@ -1,9 +1,10 @@
+#include "Sources/JsonConfigure/JsConfig.h"
+
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "Sources/JsonConfigure/JsConfig.h"
-#include "support/TempDir.h"
 
 namespace {
 
