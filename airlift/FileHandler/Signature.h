@@ -20,8 +20,8 @@ public:
     using PublicKey = std::unique_ptr<EVP_PKEY, KeyFree>;
 
     // Bytes the signature covers, and its own size (RSA-2048).
-    static const unsigned int kSignedLength = 2048;
-    static const unsigned int kSignatureLength = 256;
+    static constexpr unsigned int kSignedLength = 2048;
+    static constexpr unsigned int kSignatureLength = 256;
 
     Signature();
     ~Signature();

@@ -49,8 +49,9 @@ public:
     // Frees the handle; every later transfer fails.
     void Close();
     void SetDebugMode(bool& debug);
-    // PEM bundle of the CAs that certify the update server; empty (the
-    // default) uses the system's trust store. Applies to later transfers.
+    // PEM bundle of the CAs that certify the update server, used in place of
+    // the system's default bundle; empty (the default) keeps the system's.
+    // Applies to later transfers, ResetHeader included.
     void SetCaFile(const std::string& path);
 
     // libcurl write callbacks: `user` is the std::string of a text transfer,

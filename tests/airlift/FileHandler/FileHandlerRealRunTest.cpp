@@ -22,7 +22,8 @@ using testsupport::LogCapture;
 class FileHandlerRealRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_runPath = m_dir.Path() + "/run/";
+        // Blanks, a quote and a semicolon must reach tar, chmod and sh intact.
+        m_runPath = m_dir.Path() + "/it's a run; path/";
         std::filesystem::create_directories(m_runPath);
         libX::utils::HardwareInfo::SetRunPath(m_runPath);
     }
