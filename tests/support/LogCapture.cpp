@@ -6,15 +6,33 @@
 
 namespace testsupport {
 
-LogCapture::LogCapture() : m_path(m_dir.File("test.log")) {
-    Log::Create(m_path, false, false, Log::NOTE, Log::NOTE);
+LogCapture::LogCapture() {
+    const bool append = false;
+    const bool console = false;
+    const Log::Level level = Log::NOTE;
+    Log::Create(Path(), append, console, level, level);
 }
 
 LogCapture::~LogCapture() { Log::Release(); }
 
+std::string LogCapture::Text() const {
+    const std::string text = ReadFile(Path());
+    return m_cleared < text.size() ? text.substr(m_cleared) : std::string();
+}
+
+int LogCapture::Count(const std::string& needle) const {
+    int count = 0;
+    for (const std::string& line : Lines()) {
+        if (line.find(needle) != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 std::vector<std::string> LogCapture::Lines() const {
     std::vector<std::string> lines;
-    std::istringstream in(ReadFile(m_path));
+    std::istringstream in(Text());
     std::string line;
     while (std::getline(in, line)) {
         lines.push_back(line);
@@ -44,6 +62,8 @@ bool LogCapture::Has(const std::string& level, const std::string& text) const {
     return false;
 }
 
-void LogCapture::Clear() { WriteFile(m_path, ""); }
+// The writer keeps its file position, so the file is not truncated; what
+// was logged before is skipped instead.
+void LogCapture::Clear() { m_cleared = ReadFile(Path()).size(); }
 
 }  // namespace testsupport
