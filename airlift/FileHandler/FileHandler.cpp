@@ -115,8 +115,7 @@ bool FileHandler::Extract(std::string& file, std::string& suffix) {
     std::rename(file.c_str(), m_archivePath.c_str());
 
     const std::string archive = ShellRunner::Quote(m_archivePath);
-    const std::string line = "truncate -s -256 " + archive + ";" + "tar xvzf " + archive +
-                             " -C " +
+    const std::string line = "truncate -s -256 " + archive + ";" + "tar xvzf " + archive + " -C " +
                              ShellRunner::Quote(libX::utils::HardwareInfo::GetRunPath()) + ";";
     const int status = ShellRunner::Run(line);
     XLOG(INFO, "%s", line.c_str());

@@ -39,8 +39,8 @@ std::string TestPrivateKey(const std::string& name) { return ReadFile(KeyFile(na
 std::string TestPublicKey(const std::string& name) { return ReadFile(KeyFile(name, "public")); }
 
 std::string SignFirmware(const std::string& payload, const std::string& privateKeyPem) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(privateKeyPem.data(),
-                                                      static_cast<int>(privateKeyPem.size())));
+    std::unique_ptr<BIO, BioFree> bio(
+        BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
     std::unique_ptr<EVP_PKEY, KeyFree> key(
         bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());

@@ -72,16 +72,12 @@ HttpTestServer::HttpTestServer(const Options& options) : m_https(options.https) 
     const std::string portFile = m_dir.File("port");
     const std::string logFile = m_dir.File("server.log");
 
-    std::vector<std::string> args = {kPython,
-                                     TEST_SOURCE_DIR "/support/scripted_http_server.py",
-                                     "--port",
-                                     std::to_string(options.port),
-                                     "--port-file",
-                                     portFile,
-                                     "--script",
-                                     scriptFile,
-                                     "--requests-file",
-                                     m_dir.File("requests.jsonl")};
+    std::vector<std::string> args = {
+        kPython,           TEST_SOURCE_DIR "/support/scripted_http_server.py",
+        "--port",          std::to_string(options.port),
+        "--port-file",     portFile,
+        "--script",        scriptFile,
+        "--requests-file", m_dir.File("requests.jsonl")};
     if (m_https) {
         args.push_back("--tls-dir");
         args.push_back(m_dir.File("tls"));
@@ -164,13 +160,15 @@ std::string HttpTestServer::Control(const std::string& method, const std::string
     }
     const CURLcode result = curl_easy_perform(curl.get());
     if (result != CURLE_OK) {
-        throw std::runtime_error("test HTTP server control " + path + " failed: " +
-                                 curl_easy_strerror(result));
+        throw std::runtime_error("test HTTP server control " + path +
+                                 " failed: " + curl_easy_strerror(result));
     }
     return answer;
 }
 
-void HttpTestServer::SetScript(const std::string& json) { Control("POST", "/__control/script", json); }
+void HttpTestServer::SetScript(const std::string& json) {
+    Control("POST", "/__control/script", json);
+}
 
 void HttpTestServer::ClearRequests() { Control("POST", "/__control/reset", ""); }
 

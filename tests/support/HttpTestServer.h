@@ -27,9 +27,9 @@ struct RecordedRequest {
 class HttpTestServer {
 public:
     struct Options {
-        bool https = false;     // HTTPS with a test CA made by openssl; see CaFile
-        std::string script;     // JSON script; empty: every path answers 404
-        int port = 0;           // 0: any free port
+        bool https = false;  // HTTPS with a test CA made by openssl; see CaFile
+        std::string script;  // JSON script; empty: every path answers 404
+        int port = 0;        // 0: any free port
     };
 
     explicit HttpTestServer(const Options& options);

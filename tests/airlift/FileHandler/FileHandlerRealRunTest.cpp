@@ -51,7 +51,8 @@ TEST_F(FileHandlerRealRunTest, SignedPackageIsDownloadedCheckedUnpackedAndRun) {
     testsupport::WriteFile(m_dir.File("served"), package);
     HttpTestServer::Options options;
     options.script = R"({"routes":{"/fw":{"redirect":"/files/fw"},
-        "/files/fw":{"body_file":")" + m_dir.File("served") + R"("}}})";
+        "/files/fw":{"body_file":")" +
+                     m_dir.File("served") + R"("}}})";
     HttpTestServer server(options);
 
     std::string url = server.Url("/fw");
@@ -104,7 +105,8 @@ TEST_F(FileHandlerRealRunTest, ArchiveThatIsNotGzipIsRemoved) {
 TEST_F(FileHandlerRealRunTest, FailedDownloadsAnswerDownloadError) {
     HttpTestServer::Options options;
     options.script = R"({"routes":{"/missing":{"status":404,"body":"none"},
-        "/cut":{"body":")" + std::string(4000, 'x') + R"(","truncate_at":100}}})";
+        "/cut":{"body":")" +
+                     std::string(4000, 'x') + R"(","truncate_at":100}}})";
     HttpTestServer server(options);
     const struct {
         const char* name;

@@ -48,7 +48,8 @@ TEST(FileHandlerTest, IsValidComparesTheLowerCaseMd5Exactly) {
         {"a block and one byte", dir.File("longer"), testsupport::Md5Hex(longer), ERROR_NONE},
         {"upper-case digest", dir.File("block"), Upper(testsupport::Md5Hex(block)), ERROR_CHECKSUM},
         {"other file's digest", dir.File("block"), testsupport::Md5Hex(longer), ERROR_CHECKSUM},
-        {"digest with a blank", dir.File("block"), testsupport::Md5Hex(block) + " ", ERROR_CHECKSUM},
+        {"digest with a blank", dir.File("block"), testsupport::Md5Hex(block) + " ",
+         ERROR_CHECKSUM},
         {"empty expected text", dir.File("block"), "", ERROR_CHECKSUM},
         {"empty file", dir.File("empty"), kEmptyMd5, ERROR_NONE},
         {"missing file reads as empty", dir.File("absent"), kEmptyMd5, ERROR_NONE},
@@ -59,8 +60,8 @@ TEST(FileHandlerTest, IsValidComparesTheLowerCaseMd5Exactly) {
         LogCapture log;
         EXPECT_EQ(c.expected, FileHandler::IsValid(c.path, c.checksum));
         if (c.expected == ERROR_NONE) {
-            EXPECT_TRUE(log.Has("[INFO]", "Checksum value of file = " + c.checksum +
-                                              " - File complete "));
+            EXPECT_TRUE(
+                log.Has("[INFO]", "Checksum value of file = " + c.checksum + " - File complete "));
         } else {
             EXPECT_EQ(1u, log.Find("[EROR]", "Wrong Checksum !! Checksum value of file = ").size());
         }
@@ -73,15 +74,17 @@ protected:
         // The cases sign with the development keys; a build that compiles in
         // other keys cannot be checked this way.
         if (testsupport::ReadFile(AIRLIFT_OS_PUBLIC_KEY_FILE) != testsupport::TestPublicKey("os") ||
-            testsupport::ReadFile(AIRLIFT_APP_PUBLIC_KEY_FILE) != testsupport::TestPublicKey("app")) {
+            testsupport::ReadFile(AIRLIFT_APP_PUBLIC_KEY_FILE) !=
+                testsupport::TestPublicKey("app")) {
             GTEST_SKIP() << "built with other public keys";
         }
     }
 
     std::string Signed(const std::string& key) {
         const std::string path = m_dir.File(key);
-        testsupport::WriteFile(path, testsupport::SignFirmware(testsupport::IncompressibleBytes(5000),
-                                                               testsupport::TestPrivateKey(key)));
+        testsupport::WriteFile(path,
+                               testsupport::SignFirmware(testsupport::IncompressibleBytes(5000),
+                                                         testsupport::TestPrivateKey(key)));
         return path;
     }
 
@@ -98,11 +101,14 @@ TEST_F(FileHandlerTypeTest, TypeIsTheBuiltInKeyThatVerifiesTheFile) {
         const char* line;
     } kCases[] = {
         {"OS image", Signed("os"), FW_OS, "[INFO]", "Verify signature success: FW_OS"},
-        {"application package", Signed("app"), FW_APP, "[INFO]", "Verify signature success: FW_APP"},
-        {"other key", Signed("stranger"), FW_INVALID, "[EROR]", "Verify signature failed: FW_INVALID"},
+        {"application package", Signed("app"), FW_APP, "[INFO]",
+         "Verify signature success: FW_APP"},
+        {"other key", Signed("stranger"), FW_INVALID, "[EROR]",
+         "Verify signature failed: FW_INVALID"},
         {"unsigned", m_dir.File("unsigned"), FW_INVALID, "[EROR]",
          "Verify signature failed: FW_INVALID"},
-        {"missing", m_dir.File("absent"), FW_INVALID, "[EROR]", "Verify signature failed: FW_INVALID"},
+        {"missing", m_dir.File("absent"), FW_INVALID, "[EROR]",
+         "Verify signature failed: FW_INVALID"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +180,8 @@ TEST_F(FileHandlerShellTest, ExtractRenamesCutsUnpacksAndJudgesTheStatus) {
 
         EXPECT_TRUE(std::filesystem::exists(archive));
         EXPECT_FALSE(std::filesystem::exists(file));
-        const std::string line = "truncate -s -256 '" + archive + "';tar xvzf '" + archive +
-                                 "' -C '/opt/run/';";
+        const std::string line =
+            "truncate -s -256 '" + archive + "';tar xvzf '" + archive + "' -C '/opt/run/';";
         std::vector<std::string> expected = {line};
         if (c.removed) {
             expected.push_back("rm -rf '" + archive + "'");
@@ -251,9 +257,9 @@ TEST_F(FileHandlerShellTest, PathsReachTheShellAsOneQuotedWord) {
     ASSERT_TRUE(m_handler.Extract(file, suffix));
 
     const std::string quoted = "'" + m_dir.File("fw '\\''v2'\\''; rm -rf $(x).tar.gz") + "'";
-    EXPECT_EQ((std::vector<std::string>{
-                  "truncate -s -256 " + quoted + ";tar xvzf " + quoted + " -C '/opt/it'\\''s run/';",
-                  "rm -rf " + quoted}),
+    EXPECT_EQ((std::vector<std::string>{"truncate -s -256 " + quoted + ";tar xvzf " + quoted +
+                                            " -C '/opt/it'\\''s run/';",
+                                        "rm -rf " + quoted}),
               m_shell.Lines());
 
     m_shell.Clear();

@@ -52,8 +52,8 @@ TEST_F(SignatureTest, EachKeyVerifiesOnlyItsOwnFirmware) {
         std::string path;
         bool expected;
     } kCases[] = {
-        {"kvos", os, true},         {"kvapp", app, true},       {"kvos", app, false},
-        {"kvapp", os, false},       {"kvos", stranger, false},  {"kvapp", stranger, false},
+        {"kvos", os, true},   {"kvapp", app, true},      {"kvos", app, false},
+        {"kvapp", os, false}, {"kvos", stranger, false}, {"kvapp", stranger, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.type) + " on " + c.path);
@@ -103,8 +103,8 @@ TEST_F(SignatureTest, FilesTooShortForBlockAndSignatureAreRefused) {
     // The smallest file that can be valid: 2048 signed bytes, then the signature.
     EXPECT_TRUE(m_signature.VerifySignature("kvos", WriteSigned("exact", "os", 2048)));
 
-    const std::string valid = SignFirmware(testsupport::IncompressibleBytes(2048),
-                                           TestPrivateKey("os"));
+    const std::string valid =
+        SignFirmware(testsupport::IncompressibleBytes(2048), TestPrivateKey("os"));
     const struct {
         const char* name;
         std::string bytes;
@@ -192,15 +192,15 @@ TEST_F(SignatureTest, VerifyInMemoryTellsRunFromMatch) {
     Signature::PublicKey app = m_signature.CreatePublicRSA(TestPublicKey("app"));
     Signature::PublicKey os = m_signature.CreatePublicRSA(TestPublicKey("os"));
     bool authentic = true;
-    EXPECT_TRUE(m_signature.RSAVerifySignature(app.get(), bytes, 256, message.data(), length,
-                                               &authentic));
+    EXPECT_TRUE(
+        m_signature.RSAVerifySignature(app.get(), bytes, 256, message.data(), length, &authentic));
     EXPECT_TRUE(authentic);
-    EXPECT_TRUE(m_signature.RSAVerifySignature(os.get(), bytes, 256, message.data(), length,
-                                               &authentic));
+    EXPECT_TRUE(
+        m_signature.RSAVerifySignature(os.get(), bytes, 256, message.data(), length, &authentic));
     EXPECT_FALSE(authentic);
     authentic = true;
-    EXPECT_FALSE(m_signature.RSAVerifySignature(nullptr, bytes, 256, message.data(), length,
-                                                &authentic));
+    EXPECT_FALSE(
+        m_signature.RSAVerifySignature(nullptr, bytes, 256, message.data(), length, &authentic));
     EXPECT_FALSE(authentic);
 }
 

@@ -43,7 +43,7 @@ HttpTestServer::Options Script(const std::string& json, bool https = false) {
 }
 
 std::vector<std::pair<std::string, std::string>> Named(const RecordedRequest& request,
-                                                        const std::vector<std::string>& names) {
+                                                       const std::vector<std::string>& names) {
     std::vector<std::pair<std::string, std::string>> picked;
     for (const auto& header : request.headers) {
         for (const auto& name : names) {
@@ -75,8 +75,8 @@ TEST(HttpClientTest, PostSendsHeadersInOrderAndBodyAndReturnsTheAnswer) {
         {"Accept", "application/json"},
         {"X-Vora-Api-Key", "KEY0123456789ABCDEFG"},
         {"X-Vora-Language", "en-us"}};
-    EXPECT_EQ(expected, Named(requests[0], {"Content-Type", "Accept", "X-Vora-Api-Key",
-                                            "X-Vora-Language"}));
+    EXPECT_EQ(expected,
+              Named(requests[0], {"Content-Type", "Accept", "X-Vora-Api-Key", "X-Vora-Language"}));
 }
 
 TEST(HttpClientTest, HeaderListGrowsUntilResetAndRemoveHeaderSuppressesOne) {
@@ -112,8 +112,8 @@ TEST(HttpClientTest, PostReturnsAnErrorAnswerLikeAnyOtherWithoutLogging) {
 
 TEST(HttpClientTest, ChunkedAnswerIsReturnedByteForByte) {
     // A later chunk shorter than an earlier one, and one holding a zero byte.
-    HttpTestServer server(
-        Script(R"({"default":{"chunks":["first chunk","ab","c\u0000d","e"],"chunk_delay_ms":20}})"));
+    HttpTestServer server(Script(
+        R"({"default":{"chunks":["first chunk","ab","c\u0000d","e"],"chunk_delay_ms":20}})"));
     HttpClient client(true);
     EXPECT_EQ(std::string("first chunkabc\0de", 17), client.Post(server.Url("/x"), "{}"));
 }
@@ -128,13 +128,17 @@ TEST(HttpClientTest, PostThatTimesOutReturnsWhatArrived) {
     EXPECT_TRUE(log.Has("[EROR]", "Fail to post"));
 }
 
-TEST(HttpClientTest, PostBodyEndsAtItsFirstZeroByte) {
+TEST(HttpClientTest, EachPostSendsItsBodyUpToItsFirstZeroByte) {
     HttpTestServer server(Script(R"({"default":{"body":""}})"));
     HttpClient client(true);
     client.Post(server.Url("/x"), std::string("abc\0def", 7));
+    client.Post(server.Url("/x"), "a longer body than the first");
+    client.Post(server.Url("/x"), "");
     const auto requests = server.Requests();
-    ASSERT_EQ(1u, requests.size());
+    ASSERT_EQ(3u, requests.size());
     EXPECT_EQ("abc", requests[0].body);
+    EXPECT_EQ("a longer body than the first", requests[1].body);
+    EXPECT_EQ("", requests[2].body);
 }
 
 TEST(HttpClientTest, PutSendsThePutAndLogsItInDebugMode) {
@@ -160,9 +164,7 @@ TEST(HttpClientTest, PutSendsThePutAndLogsItInDebugMode) {
 TEST(HttpClientTest, PingCountsAnyCompleteAnswerAsReachable) {
     HttpTestServer server(Script(
         R"({"routes":{"/ok":{"body":"up"},"/missing":{"status":404},"/broken":{"status":500}}})"));
-    const struct {
-        const char* path;
-    } kCases[] = {{"/ok"}, {"/missing"}, {"/broken"}};
+    const struct { const char* path; } kCases[] = {{"/ok"}, {"/missing"}, {"/broken"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
         LogCapture log;
@@ -201,7 +203,8 @@ TEST(HttpClientTest, DownloadWritesTheFileFollowingRedirectsAndClosesTheStream) 
     const std::string content = std::string(100000, 'f') + "end";
     testsupport::WriteFile(dir.File("fw"), content);
     HttpTestServer server(Script(R"({"routes":{
-        "/fw":{"body_file":")" + dir.File("fw") + R"("},
+        "/fw":{"body_file":")" + dir.File("fw") +
+                                 R"("},
         "/hop1":{"redirect":"/hop2"},
         "/hop2":{"status":301,"redirect":"/fw"}}})"));
     for (const char* path : {"/fw", "/hop1"}) {
@@ -221,8 +224,10 @@ TEST(HttpClientTest, DownloadFailsAndClosesTheStream) {
     HttpTestServer server(Script(R"({"routes":{
         "/missing":{"status":404,"body":"no such file"},
         "/error":{"status":500,"body":"oops"},
-        "/to-file":{"redirect":"file://)" + dir.File("secret") + R"("},
-        "/cut":{"body":")" + std::string(5000, 'x') + R"(","truncate_at":1000}}})"));
+        "/to-file":{"redirect":"file://)" +
+                                 dir.File("secret") + R"("},
+        "/cut":{"body":")" + std::string(5000, 'x') +
+                                 R"(","truncate_at":1000}}})"));
     const struct {
         const char* name;
         std::string url;

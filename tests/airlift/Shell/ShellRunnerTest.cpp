@@ -70,7 +70,8 @@ TEST(ShellRunnerTest, RecorderTakesThePlaceOfTheShellUntilItGoes) {
     {
         RecordingShell shell;
         shell.SetResponder([](const std::string&) { return RecordingShell::Exited(4); });
-        EXPECT_EQ(RecordingShell::Exited(4), ShellRunner::Run("touch " + ShellRunner::Quote(target)));
+        EXPECT_EQ(RecordingShell::Exited(4),
+                  ShellRunner::Run("touch " + ShellRunner::Quote(target)));
         EXPECT_EQ(std::vector<std::string>{"touch " + ShellRunner::Quote(target)}, shell.Lines());
         EXPECT_FALSE(std::filesystem::exists(target));
     }
