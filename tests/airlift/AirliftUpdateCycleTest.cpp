@@ -167,7 +167,8 @@ TEST_F(AirliftUpdateCycleTest, AnApplicationUpdateIsInstalledRebootedIntoAndRepo
     const std::string script = "cp '" + m_sandbox.File("airlift-13.json") + "' '" + Config() +
                                "'\necho installed >> '" + m_sandbox.File("installed") + "'\n";
     const std::string package = testsupport::SignFirmware(
-        testsupport::MakeTarGz({{"update/script_update.sh", script}}),
+        testsupport::MakeTarGz({{"update/script_update.sh", script},
+                                {"update/filler.bin", testsupport::IncompressibleBytes(4096)}}),
         testsupport::TestPrivateKey("app"));
     WriteFile(m_sandbox.File("app.bin"), package);
 
@@ -226,7 +227,9 @@ TEST_F(AirliftUpdateCycleTest, AnInterruptedUpgradeIsReportedRestoredAndRebooted
     const std::string script = "echo restored >> '" + m_sandbox.File("restored") + "'\n";
     WriteFile(m_sandbox.File("fw-12.pkg"),
               testsupport::SignFirmware(
-                  testsupport::MakeTarGz({{"fw-12/script_update.sh", script}}),
+                  testsupport::MakeTarGz(
+                      {{"fw-12/script_update.sh", script},
+                       {"fw-12/filler.bin", testsupport::IncompressibleBytes(4096)}}),
                   testsupport::TestPrivateKey("app")));
     WriteScript(Answer(NoOffer()));
     WriteFile(Config(), ConfigText(12));

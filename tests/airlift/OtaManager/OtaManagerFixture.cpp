@@ -166,8 +166,15 @@ std::string OtaManagerTest::Host(const std::string& path, const std::string& con
 std::string OtaManagerTest::AppPackage(const std::string& marker, int exitCode) {
     const std::string script = "echo ran >> \"$(dirname \"$0\")/../" + marker + "\"\nexit " +
                                std::to_string(exitCode) + "\n";
-    const std::string archive = testsupport::MakeTarGz({{"update/script_update.sh", script}});
-    return testsupport::SignFirmware(archive, testsupport::TestPrivateKey("app"));
+    return SignedPackage({{"update/script_update.sh", script}});
+}
+
+std::string OtaManagerTest::SignedPackage(std::map<std::string, std::string> files,
+                                          const std::string& key) {
+    const std::string top = files.begin()->first.substr(0, files.begin()->first.find('/'));
+    files[top + "/filler.bin"] = testsupport::IncompressibleBytes(4096);
+    return testsupport::SignFirmware(testsupport::MakeTarGz(files),
+                                     testsupport::TestPrivateKey(key));
 }
 
 std::vector<testsupport::RecordedRequest> OtaManagerTest::Requests(const std::string& path) const {

@@ -76,7 +76,11 @@ protected:
     std::string Host(const std::string& path, const std::string& content);
     // A signed application package whose update script writes `marker` into
     // the run path and exits with `exitCode`.
-    static std::string AppPackage(const std::string& dir, int exitCode = 0);
+    static std::string AppPackage(const std::string& marker, int exitCode = 0);
+    // A gzip'ed tar of `files` signed with the test key `key`, large enough
+    // (over 2304 bytes) for the signature to cover only payload.
+    static std::string SignedPackage(std::map<std::string, std::string> files,
+                                     const std::string& key = "app");
 
     std::vector<testsupport::RecordedRequest> Requests(const std::string& path) const;
     std::vector<Report> Reports() const;

@@ -266,8 +266,9 @@ TEST_F(OtaManagerTest, ABaseUrlEndingInASlashYieldsADoubleSlash) {
     const std::string url = m_server.BaseUrl() + "/";
     OtaManager manager(url.c_str(), m_noBroker.Port(), kMac, 10);
     manager.SendRequestConvertKvt3(5);
+    // The test server folds a leading "//" of the request path; the log shows the URL.
     ASSERT_EQ(m_server.Requests().size(), 1u);
-    EXPECT_EQ(m_server.Requests()[0].path, "//mac/convert");
+    EXPECT_EQ(LogCount("[CRIT]", "-> HTTP: " + url + "/mac/convert: "), 1);
 }
 
 // ------------------------------------------------------------ answers

@@ -3,6 +3,8 @@
 // fake clock, one main-loop pass at a time.
 #include "airlift/OtaManager/OtaManagerFixture.h"
 
+#include <filesystem>
+
 #include <unistd.h>
 
 using namespace otatest;
@@ -108,9 +110,7 @@ TEST_F(StateMachineTest, UpdatedWinsOverUpdating) {
 
 TEST_F(StateMachineTest, AnUnfinishedUpgradeIsReportedAndRestoredFromTheRomBackup) {
     const std::string script = "echo restored >> \"$(dirname \"$0\")/../restored\"\n";
-    WriteFile(RomPath() + "/fw-12",
-              testsupport::SignFirmware(testsupport::MakeTarGz({{"fw-12/script_update.sh", script}}),
-                                        testsupport::TestPrivateKey("app")));
+    WriteFile(RomPath() + "/fw-12", SignedPackage({{"fw-12/script_update.sh", script}}));
     WriteFile(InfoPath(),
               R"({"version_number":12,"version_name":"fw-12","download_id":"dl-13","updating":true})");
     auto manager = Make();
@@ -158,11 +158,10 @@ TEST_F(StateMachineTest, ARestoreOnlyUnpacksANameThatStaysInsideTheRunPath) {
         SCOPED_TRACE(c.name);
         const std::string script = "echo x > \"$(dirname \"$0\")/../ran\"\nexit " +
                                    std::to_string(c.scriptExit) + "\n";
-        WriteFile(RomPath() + "/fw-12",
-                  testsupport::SignFirmware(
-                      testsupport::MakeTarGz({{"fw-12/script_update.sh", script}}),
-                      testsupport::TestPrivateKey("app")));
-        std::remove((RunPath() + "ran").c_str());
+        WriteFile(RomPath() + "/fw-12", SignedPackage({{"fw-12/script_update.sh", script}}));
+        // Each case starts from an empty run path.
+        std::filesystem::remove_all(RunPath());
+        std::filesystem::create_directory(RunPath());
         Json::Value info(Json::objectValue);
         info["version_number"] = 12;
         info["version_name"] = c.versionName;
@@ -241,6 +240,7 @@ TEST_F(StateMachineTest, ADeviceThatIsNotKvr5IsConvertedAndItsServicesSwitched) 
         m_server.ClearRequests();
         auto manager = Make();
         const auto errorsBefore = m_log.Find("[EROR]", "").size();
+        const auto convertedBefore = LogCount("[INFO]", "Convert to KVR5 successfully");
 
         manager->Initial(nullptr);
 
@@ -251,7 +251,8 @@ TEST_F(StateMachineTest, ADeviceThatIsNotKvr5IsConvertedAndItsServicesSwitched) 
             errors.push_back(line.substr(line.rfind("] ") + 2));
         }
         EXPECT_EQ(errors, c.errors);
-        EXPECT_EQ(LogCount("[INFO]", "Convert to KVR5 successfully") > 0, c.converted);
+        EXPECT_EQ(LogCount("[INFO]", "Convert to KVR5 successfully") - convertedBefore,
+                  c.converted ? 1 : 0);
         const auto converts = Requests("/mac/convert");
         EXPECT_EQ(converts.size(), c.lrn != nullptr ? 1u : 0u);
         // The first update check happens whatever the mode.
@@ -366,9 +367,7 @@ TEST_F(StateMachineTest, AFailedStepIsReportedAndTheManagerChecksAgainAtOnce) {
     } kCases[] = {
         {"download fails", "", false, "3,3,Download failed,dl-13", false},
         {"checksum differs", AppPackage("ran"), true, "3,1,File not valid,dl-13", false},
-        {"unknown signature",
-         testsupport::SignFirmware(testsupport::MakeTarGz({{"update/script_update.sh", "exit 0\n"}}),
-                                   testsupport::TestPrivateKey("stranger")),
+        {"unknown signature", SignedPackage({{"update/script_update.sh", "exit 0\n"}}, "stranger"),
          false, "3,5,Wrong file format,dl-13", true},
         {"not an archive", testsupport::SignFirmware(testsupport::IncompressibleBytes(5000), app),
          false, "3,2,Extract file failed,dl-13", true},
