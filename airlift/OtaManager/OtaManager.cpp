@@ -422,7 +422,9 @@ bool OtaManager::PostJson(const char* path, const Json::Value& body, Json::Value
     m_httpClient.ResetHeader();
     m_httpClient.AddHeader("Content-Type", "application/json");
     m_httpClient.AddHeader("Accept", "application/json");
-    m_httpClient.AddHeader("X-Vora-Api-Key", m_apiKey);
+    if (!m_apiKey.empty()) {
+        m_httpClient.AddHeader("X-Vora-Api-Key", m_apiKey);
+    }
     m_httpClient.AddHeader("X-Vora-Language", "en-us");
     XLOG(CRIT, "-> HTTP: %s%s: %s ", m_urlBase.c_str(), path, text.c_str());
 

@@ -1,5 +1,7 @@
 #include "airlift/OtaManager/OtaManagerFixture.h"
 
+#include "Sources/Timer/SysTemTimer.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -73,7 +75,11 @@ OtaManagerTest::OtaManagerTest() {
     });
 }
 
-OtaManagerTest::~OtaManagerTest() { JsConfig::ResetInstance(); }
+OtaManagerTest::~OtaManagerTest() {
+    JsConfig::ResetInstance();
+    // Process made this thread's one-second timer table; it outlives the manager.
+    SysTemTimer::ResetInstance();
+}
 
 Json::Value OtaManagerTest::DefaultBlock() {
     Json::Value block(Json::objectValue);

@@ -228,6 +228,41 @@ TEST_F(OtaManagerTest, EveryRequestSendsACompactSortedBodyAndTheFourHeaders) {
     EXPECT_EQ(m_log.Text().find(kApiKey), std::string::npos);
 }
 
+TEST_F(OtaManagerTest, WithoutAnApiKeyTheKeyHeaderIsLeftOutAndTheGapLogged) {
+    Json::Value block = DefaultBlock();
+    block.removeMember("api_key");
+    WriteConfig(12, "fw-12", block);
+    auto manager = Make();
+    EXPECT_EQ(LogCount("[WARN]", "No api_key configured"), 1);
+    manager->SendCheckOta();
+    const auto checks = Requests("/ota/check-update-ota");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_TRUE(checks[0].HeaderValues("X-Vora-Api-Key").empty());
+    EXPECT_EQ(checks[0].HeaderValues("X-Vora-Language"), std::vector<std::string>{"en-us"});
+}
+
+TEST_F(OtaManagerTest, AnHttpsServerIsTrustedThroughTheConfiguredCaFileOnly) {
+    testsupport::HttpTestServer::Options options;
+    options.https = true;
+    testsupport::HttpTestServer tls(options);
+    for (const bool withCa : {false, true}) {
+        SCOPED_TRACE(withCa ? "with ca_file" : "system trust store");
+        Json::Value block = DefaultBlock();
+        if (withCa) {
+            block["ca_file"] = tls.CaFile();
+        }
+        WriteConfig(12, "fw-12", block);
+        JsConfig::ResetInstance();
+        std::string config = ConfigPath();
+        JsConfig::SetFileConfigPath(config);
+        const std::string url = tls.BaseUrl();
+        OtaManager manager(url.c_str(), m_noBroker.Port(), kMac, 10);
+        tls.ClearRequests();
+        manager.SendRequestConvertKvt3(5);
+        EXPECT_EQ(tls.Requests().size(), withCa ? 1u : 0u);
+    }
+}
+
 TEST_F(OtaManagerTest, ACheckWithAForceValueSendsItFirst) {
     auto manager = Make();
     manager->Initial(nullptr);
