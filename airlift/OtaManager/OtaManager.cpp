@@ -97,7 +97,7 @@ OtaManager::OtaManager(const char* urlBase, const int& port, const char* mac, co
     }
 
     if (bound >= 10) {
-        // Devices that start together should not all ask the server at once.
+        // Drawn once per start; the pid keeps two starts in one second apart.
         srandom(static_cast<unsigned int>(time(nullptr)) ^ static_cast<unsigned int>(getpid()));
         m_randomTime = static_cast<int>(random() % (bound - 9)) + 10;
     } else {
