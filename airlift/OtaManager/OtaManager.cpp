@@ -1,19 +1,18 @@
 #include "OtaManager/OtaManager.h"
 
-#include "Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
+#include <json/json.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+#include "Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
 #include "Shell/ShellRunner.h"
 #include "Sources/JsonConfigure/JsConfig.h"
 #include "Sources/Log/Log.h"
 #include "Sources/Utils/Exception.h"
 #include "Sources/Utils/HardwareInfo.h"
-
-#include <json/json.h>
-
-#include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -79,8 +78,9 @@ OtaManager::OtaManager(const char* urlBase, const int& port, const char* mac, co
       m_downloaded(false),
       m_downloadFailed(false),
       m_idle(false),
-      m_cmdFunctor(CBMemberTranslator1<JsonCommand&, OtaManager, void (OtaManager::*)(JsonCommand&)>(
-          *this, &OtaManager::RecvJsonCommand)),
+      m_cmdFunctor(
+          CBMemberTranslator1<JsonCommand&, OtaManager, void (OtaManager::*)(JsonCommand&)>(
+              *this, &OtaManager::RecvJsonCommand)),
       m_mac(mac),
       m_urlBase(urlBase),
       m_randomTime(0) {
@@ -394,7 +394,8 @@ void OtaManager::UpgradeState(void*) {
 
 void OtaManager::RestoreState(void*) {
     XLOG(DBUG, "RESTORE STATE");
-    ShellRunner::Run("cp -r " + ShellRunner::Quote(kRomBackup) + " " + ShellRunner::Quote(m_runPath));
+    ShellRunner::Run("cp -r " + ShellRunner::Quote(kRomBackup) + " " +
+                     ShellRunner::Quote(m_runPath));
 
     // The name came from the update server: it may only name an entry of the run path.
     const std::string& name = m_installed.version_name;
@@ -488,9 +489,8 @@ bool OtaManager::SendCheckOta() {
             return false;
         }
         const Json::Value& data = answer["data"];
-        static const char* const kOfferMembers[] = {"version_number", "version_name",
-                                                    "version_min_id", "download_id",
-                                                    "link",           "checksum"};
+        static const char* const kOfferMembers[] = {
+            "version_number", "version_name", "version_min_id", "download_id", "link", "checksum"};
         for (const char* member : kOfferMembers) {
             if (!data.isMember(member)) {
                 return false;

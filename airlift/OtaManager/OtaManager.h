@@ -1,18 +1,17 @@
 #pragma once
 
-#include "FileHandler/FileHandler.h"
-#include "HTTP/HttpClient.h"
-#include "MsgSession/MsgSession.h"
-#include "OtaDefine.h"
-
-#include "Libraries/Utils/BlockingQueue.h"
-#include "Libraries/Utils/CBFunctor.h"
-#include "Sources/JsonCommand/JsonCommand.h"
-#include "Sources/Utils/Locker.h"
-#include "Sources/Timer/TimeTick.h"
-
 #include <atomic>
 #include <string>
+
+#include "FileHandler/FileHandler.h"
+#include "HTTP/HttpClient.h"
+#include "Libraries/Utils/BlockingQueue.h"
+#include "Libraries/Utils/CBFunctor.h"
+#include "MsgSession/MsgSession.h"
+#include "OtaDefine.h"
+#include "Sources/JsonCommand/JsonCommand.h"
+#include "Sources/Timer/TimeTick.h"
+#include "Sources/Utils/Locker.h"
 
 // The update manager: waits for the update server, reports the previous
 // upgrade, keeps the device in KVR5 mode, checks for offered firmware,

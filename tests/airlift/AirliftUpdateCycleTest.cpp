@@ -3,14 +3,14 @@
 // recording stubs in place of reboot, sysupgrade and the init scripts. A
 // reboot of the device is played by the sandbox killing and restarting the
 // daemon.
-#include "support/DeviceSandbox.h"
-#include "support/Firmware.h"
-
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <algorithm>
 #include <sstream>
+
+#include "support/DeviceSandbox.h"
+#include "support/Firmware.h"
 
 using testsupport::DeviceSandbox;
 using testsupport::ReadFile;
@@ -207,8 +207,8 @@ TEST_F(AirliftUpdateCycleTest, AnApplicationUpdateIsInstalledRebootedIntoAndRepo
     EXPECT_EQ(info["updating"], false);
 
     // And the next check goes out with the new version.
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return Requests("/ota/check-update-ota").size() >= 2; }, 30s));
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return Requests("/ota/check-update-ota").size() >= 2; }, 30s));
     Json::Value body;
     Json::Reader().parse(Requests("/ota/check-update-ota")[1]["body"].asString(), body, false);
     EXPECT_EQ(body["version_number"], 13);
@@ -225,17 +225,16 @@ TEST_F(AirliftUpdateCycleTest, AnApplicationUpdateIsInstalledRebootedIntoAndRepo
 
 TEST_F(AirliftUpdateCycleTest, AnInterruptedUpgradeIsReportedRestoredAndRebooted) {
     const std::string script = "echo restored >> '" + m_sandbox.File("restored") + "'\n";
-    WriteFile(m_sandbox.File("fw-12.pkg"),
-              testsupport::SignFirmware(
-                  testsupport::MakeTarGz(
-                      {{"fw-12/script_update.sh", script},
-                       {"fw-12/filler.bin", testsupport::IncompressibleBytes(4096)}}),
-                  testsupport::TestPrivateKey("app")));
+    WriteFile(
+        m_sandbox.File("fw-12.pkg"),
+        testsupport::SignFirmware(
+            testsupport::MakeTarGz({{"fw-12/script_update.sh", script},
+                                    {"fw-12/filler.bin", testsupport::IncompressibleBytes(4096)}}),
+            testsupport::TestPrivateKey("app")));
     WriteScript(Answer(NoOffer()));
     WriteFile(Config(), ConfigText(12));
-    WriteFile(Info(),
-              R"({"version_number":12,"version_name":"fw-12","download_id":"dl-13",)"
-              R"("updating":true,"updated":false})");
+    WriteFile(Info(), R"({"version_number":12,"version_name":"fw-12","download_id":"dl-13",)"
+                      R"("updating":true,"updated":false})");
 
     ASSERT_TRUE(Run("cp '" + m_sandbox.File("fw-12.pkg") + "' /rom/Backup/fw-12"))
         << m_sandbox.Diagnostics();
@@ -248,8 +247,8 @@ TEST_F(AirliftUpdateCycleTest, AnInterruptedUpgradeIsReportedRestoredAndRebooted
     EXPECT_EQ(InfoFile()["updating"], false);
 
     // The restarted daemon finds nothing to repair and goes on to its checks.
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return !Requests("/ota/check-update-ota").empty(); }, 90s))
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return !Requests("/ota/check-update-ota").empty(); }, 90s))
         << m_sandbox.Diagnostics();
     EXPECT_EQ(Reports().size(), 1u);
     const auto calls = m_sandbox.StubCalls();

@@ -1,10 +1,9 @@
 // The force-check command: its accepted shape, the refusals and when the
 // force value is kept; and the command queue of the main loop.
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include <regex>
 
 #include "Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
-
-#include <regex>
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 
@@ -137,13 +136,13 @@ TEST_F(ForceCheckTest, CommandsOfAnotherShapeAreRefusedWithTwoErrorLines) {
          "[exception] Invalid OTA command thread ["},
         {"no mac", R"([{"cmd":"requestCheckUpdateOta","json_data":{},"force":1}])",
          "[exception] Invalid OTA command thread ["},
-        {"force as text", R"([{"cmd":"requestCheckUpdateOta","json_data":{"mac":"m"},"force":"1"}])",
-         ""},
+        {"force as text",
+         R"([{"cmd":"requestCheckUpdateOta","json_data":{"mac":"m"},"force":"1"}])", ""},
         {"mac an array", R"([{"cmd":"requestCheckUpdateOta","json_data":{"mac":[1]},"force":1}])",
          ""},
         {"json_data a number", R"([{"cmd":"requestCheckUpdateOta","json_data":3,"force":1}])", ""},
         {"element a number", "[5]", ""},
-        {"valid one second", R"([{"cmd":"x"},)" + ForceCheck(1).substr(1), 
+        {"valid one second", R"([{"cmd":"x"},)" + ForceCheck(1).substr(1),
          "[exception] Invalid OTA command thread ["},
     };
     auto manager = Idle();
@@ -166,7 +165,8 @@ TEST_F(ForceCheckTest, CommandsOfAnotherShapeAreRefusedWithTwoErrorLines) {
         const std::string text = lines.back().substr(lines.back().find("] ") + 2);
         EXPECT_EQ(text.rfind(c.reason, 0), 0u) << text;
         if (*c.reason != '\0') {
-            EXPECT_TRUE(std::regex_search(text, std::regex(R"( at \[JsonOtaSet\.h\] line \[\d+\]$)")))
+            EXPECT_TRUE(
+                std::regex_search(text, std::regex(R"( at \[JsonOtaSet\.h\] line \[\d+\]$)")))
                 << text;
         }
         EXPECT_TRUE(Checks().empty());
@@ -195,7 +195,8 @@ TEST_F(ForceCheckTest, TheMainLoopHandlesEveryQueuedCommandAndLogsTheRefusals) {
     EXPECT_EQ(Checks().size(), 2u);
     const auto errors = m_log.Find("[EROR]", "");
     ASSERT_GE(errors.size(), 2u);
-    EXPECT_NE(errors[errors.size() - 2].find("] [exception] Empty array thread ["), std::string::npos);
+    EXPECT_NE(errors[errors.size() - 2].find("] [exception] Empty array thread ["),
+              std::string::npos);
     EXPECT_NE(errors.back().find("] [invalid arg] $-set-ota(...)$end thread ["), std::string::npos)
         << errors.back();
     manager->Process();

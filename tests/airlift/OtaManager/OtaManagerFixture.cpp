@@ -1,11 +1,11 @@
 #include "airlift/OtaManager/OtaManagerFixture.h"
 
-#include "Sources/Timer/SysTemTimer.h"
-
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
+
+#include "Sources/Timer/SysTemTimer.h"
 
 using testsupport::ReadFile;
 using testsupport::RecordingShell;
@@ -59,10 +59,10 @@ OtaManagerTest::OtaManagerTest() {
     // on files below the test's directory; the ROM backup is the test's own.
     m_shell.SetResponder([this](const std::string& line) -> int {
         const std::string own = "'" + m_dir.Path() + "/";
-        const bool fileStep =
-            (StartsWith(line, "truncate -s -256 " + own) &&
-             line.find(";tar xvzf " + own) != std::string::npos) ||
-            StartsWith(line, "chmod -R 755 " + own) || StartsWith(line, "rm -rf " + own);
+        const bool fileStep = (StartsWith(line, "truncate -s -256 " + own) &&
+                               line.find(";tar xvzf " + own) != std::string::npos) ||
+                              StartsWith(line, "chmod -R 755 " + own) ||
+                              StartsWith(line, "rm -rf " + own);
         if (fileStep && line.find("sysupgrade") == std::string::npos) {
             return std::system(line.c_str());
         }

@@ -4,8 +4,15 @@
 // shell line recorded (only the file steps inside the test's own directory
 // run for real), a fake wall clock for the tick timers and the log captured.
 
-#include "OtaManager/OtaManager.h"
+#include <gtest/gtest.h>
+#include <json/json.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OtaManager/OtaManager.h"
 #include "Sources/JsonConfigure/JsConfig.h"
 #include "Sources/Utils/HardwareInfo.h"
 #include "support/FakeClock.h"
@@ -14,14 +21,6 @@
 #include "support/LogCapture.h"
 #include "support/RecordingShell.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
-#include <json/json.h>
-
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
 
 namespace otatest {
 

@@ -1,9 +1,9 @@
 // The installed-version record and the update-server requests of the manager.
-#include "airlift/OtaManager/OtaManagerFixture.h"
-
 #include <ctime>
 #include <regex>
 #include <set>
+
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 using testsupport::ReadFile;
@@ -76,8 +76,7 @@ TEST_F(VersionInfoTest, AFirstStartWritesOnlyNumberAndNameInThatOrder) {
     auto manager = Make();
     EXPECT_EQ(ReadFile(InfoPath()),
               "{\n   \"version_name\" : \"fw-10\",\n   \"version_number\" : 10\n}\n");
-    EXPECT_EQ(InfoWrites(),
-              (std::vector<std::string>{"version_number=10", "version_name=fw-10"}));
+    EXPECT_EQ(InfoWrites(), (std::vector<std::string>{"version_number=10", "version_name=fw-10"}));
 }
 
 TEST_F(VersionInfoTest, FlagsDownloadIdAndMinimumIdComeFromTheFile) {
@@ -142,9 +141,14 @@ TEST_F(OtaManagerTest, TheCheckIntervalIsDrawnOnceFromTenToTheBound) {
         Json::Value bound;  // null: key missing
         int low, high;
     } kCases[] = {
-        {"missing", Json::Value(), 0, 0}, {"zero", 0, 0, 0},     {"five", 5, 5, 5},
-        {"nine", 9, 9, 9},                {"negative", -3, -3, -3}, {"ten", 10, 10, 10},
-        {"eleven", 11, 10, 11},           {"sixty", 60, 10, 60},
+        {"missing", Json::Value(), 0, 0},
+        {"zero", 0, 0, 0},
+        {"five", 5, 5, 5},
+        {"nine", 9, 9, 9},
+        {"negative", -3, -3, -3},
+        {"ten", 10, 10, 10},
+        {"eleven", 11, 10, 11},
+        {"sixty", 60, 10, 60},
     };
     const std::regex line(R"(\] random time: (-?\d+)$)");
     for (const auto& c : kCases) {
@@ -192,8 +196,9 @@ TEST_F(OtaManagerTest, EveryRequestSendsACompactSortedBodyAndTheFourHeaders) {
     EXPECT_EQ(requests[0].path, "/mac/get-lrn");
     EXPECT_EQ(requests[0].body, R"({"is_new":true,"mac":")" + mac + R"("})");
     EXPECT_EQ(requests[1].path, "/ota/check-update-ota");
-    EXPECT_EQ(requests[1].body, R"({"info_firmware":"","mac":")" + mac +
-                                    R"(","version_min_id":3,"version_name":"fw-12","version_number":12})");
+    EXPECT_EQ(requests[1].body,
+              R"({"info_firmware":"","mac":")" + mac +
+                  R"(","version_min_id":3,"version_name":"fw-12","version_number":12})");
     EXPECT_EQ(requests[2].path, "/mac/convert");
     EXPECT_EQ(requests[2].body, R"({"mac":")" + mac + R"(","new_version":5})");
     EXPECT_EQ(requests[3].path, "/ota/update-ota-status");
@@ -214,15 +219,14 @@ TEST_F(OtaManagerTest, EveryRequestSendsACompactSortedBodyAndTheFourHeaders) {
                 ours.push_back(header.first + ": " + header.second);
             }
         }
-        EXPECT_EQ(ours, (std::vector<std::string>{"Content-Type: application/json",
-                                                  "Accept: application/json",
-                                                  std::string("X-Vora-Api-Key: ") + kApiKey,
-                                                  "X-Vora-Language: en-us"}));
+        EXPECT_EQ(ours, (std::vector<std::string>{
+                            "Content-Type: application/json", "Accept: application/json",
+                            std::string("X-Vora-Api-Key: ") + kApiKey, "X-Vora-Language: en-us"}));
     }
 
     // Request and answer are logged at CRIT; the key never is.
-    EXPECT_EQ(LogCount("[CRIT]", "-> HTTP: " + m_server.BaseUrl() + "/ota/check-update-ota: " +
-                                     requests[1].body + " "),
+    EXPECT_EQ(LogCount("[CRIT]", "-> HTTP: " + m_server.BaseUrl() +
+                                     "/ota/check-update-ota: " + requests[1].body + " "),
               1);
     EXPECT_EQ(LogCount("[CRIT]", "<- HTTP: "), 4);
     EXPECT_EQ(m_log.Text().find(kApiKey), std::string::npos);
@@ -266,15 +270,17 @@ TEST_F(OtaManagerTest, AnHttpsServerIsTrustedThroughTheConfiguredCaFileOnly) {
 TEST_F(OtaManagerTest, ACheckWithAForceValueSendsItFirst) {
     auto manager = Make();
     manager->Initial(nullptr);
-    JsonCommand command("control", "set", "ota",
-                        ParseJson(R"([{"cmd":"requestCheckUpdateOta","json_data":{"mac":"x"},"force":1}])"),
-                        1, 4, "R1", -1);
+    JsonCommand command(
+        "control", "set", "ota",
+        ParseJson(R"([{"cmd":"requestCheckUpdateOta","json_data":{"mac":"x"},"force":1}])"), 1, 4,
+        "R1", -1);
     m_server.ClearRequests();
     manager->Handle(command);
     const auto checks = Requests("/ota/check-update-ota");
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0].body, std::string(R"({"force":1,"info_firmware":"","mac":")") + kMac +
-                                  R"(","version_min_id":0,"version_name":"fw-12","version_number":12})");
+    EXPECT_EQ(checks[0].body,
+              std::string(R"({"force":1,"info_firmware":"","mac":")") + kMac +
+                  R"(","version_min_id":0,"version_name":"fw-12","version_number":12})");
 }
 
 TEST_F(OtaManagerTest, TheDatetimeIsTheLocalTimeOfTheReport) {
@@ -335,8 +341,7 @@ TEST_F(OtaManagerTest, ACheckAnswerIsAnOfferOnlyWithEverythingInPlace) {
         {"array", "[1]", false, false},
         {"empty", "", false, false},
         {"success as text", R"({"success":"true","statusCode":200,)" + full + "}", false, true},
-        {"status code as text", R"({"success":true,"statusCode":"200",)" + full + "}", false,
-         true},
+        {"status code as text", R"({"success":true,"statusCode":"200",)" + full + "}", false, true},
         {"data as number", R"({"success":true,"statusCode":200,"data":5})", false, true},
         {"version as text",
          R"({"success":true,"statusCode":200,"data":{"version_number":"13","version_name":"a",)"

@@ -1,11 +1,11 @@
 // The update cycle as scenarios: server answers and tool outcomes in; status
 // reports, version-file writes and shell lines out. The tick timers run on a
 // fake clock, one main-loop pass at a time.
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include <unistd.h>
 
 #include <filesystem>
 
-#include <unistd.h>
+#include "airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 using testsupport::ReadFile;
@@ -65,8 +65,9 @@ protected:
 // ------------------------------------------------------------ Initial
 
 TEST_F(StateMachineTest, AfterASuccessfulUpgradeInitialReportsItAndChecksForMore) {
-    WriteFile(InfoPath(),
-              R"({"version_number":13,"version_name":"fw-13","download_id":"dl-13","updated":true})");
+    WriteFile(
+        InfoPath(),
+        R"({"version_number":13,"version_name":"fw-13","download_id":"dl-13","updated":true})");
     WriteConfig(13, "fw-13");
     WriteFile(DownloadPath(), "left by the upgrade");
     auto manager = Make();
@@ -111,8 +112,9 @@ TEST_F(StateMachineTest, UpdatedWinsOverUpdating) {
 TEST_F(StateMachineTest, AnUnfinishedUpgradeIsReportedAndRestoredFromTheRomBackup) {
     const std::string script = "echo restored >> \"$(dirname \"$0\")/../restored\"\n";
     WriteFile(RomPath() + "/fw-12", SignedPackage({{"fw-12/script_update.sh", script}}));
-    WriteFile(InfoPath(),
-              R"({"version_number":12,"version_name":"fw-12","download_id":"dl-13","updating":true})");
+    WriteFile(
+        InfoPath(),
+        R"({"version_number":12,"version_name":"fw-12","download_id":"dl-13","updating":true})");
     auto manager = Make();
 
     manager->Initial(nullptr);
@@ -156,8 +158,8 @@ TEST_F(StateMachineTest, ARestoreOnlyUnpacksANameThatStaysInsideTheRunPath) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string script = "echo x > \"$(dirname \"$0\")/../ran\"\nexit " +
-                                   std::to_string(c.scriptExit) + "\n";
+        const std::string script =
+            "echo x > \"$(dirname \"$0\")/../ran\"\nexit " + std::to_string(c.scriptExit) + "\n";
         WriteFile(RomPath() + "/fw-12", SignedPackage({{"fw-12/script_update.sh", script}}));
         // Each case starts from an empty run path.
         std::filesystem::remove_all(RunPath());
@@ -204,21 +206,54 @@ TEST_F(StateMachineTest, ADeviceThatIsNotKvr5IsConvertedAndItsServicesSwitched) 
         bool converted;
     } kCases[] = {
         {"listed", nullptr, nullptr, nullptr, {kWarderdEnable, kWarderdStart}, {}, false},
-        {"listed, enable fails", nullptr, nullptr, kWarderdEnable,
-         {kWarderdEnable, kWarderdStart}, {"Enable warderd failed"}, false},
-        {"listed, start fails", nullptr, nullptr, kWarderdStart, {kWarderdEnable, kWarderdStart},
-         {"Restart warderd failed"}, false},
-        {"converted", R"({"data":{"kvs":[]}})", nullptr, nullptr,
-         {kZelmoraDisable, kWarderdEnable, kCopyDb, kWarderdStart}, {}, true},
-        {"converted, copy fails", R"({"data":{"kvs":[]}})", nullptr, kCopyDb,
-         {kZelmoraDisable, kWarderdEnable, kCopyDb, kWarderdStart}, {"Copy zigbee.db failed"},
+        {"listed, enable fails",
+         nullptr,
+         nullptr,
+         kWarderdEnable,
+         {kWarderdEnable, kWarderdStart},
+         {"Enable warderd failed"},
+         false},
+        {"listed, start fails",
+         nullptr,
+         nullptr,
+         kWarderdStart,
+         {kWarderdEnable, kWarderdStart},
+         {"Restart warderd failed"},
+         false},
+        {"converted",
+         R"({"data":{"kvs":[]}})",
+         nullptr,
+         nullptr,
+         {kZelmoraDisable, kWarderdEnable, kCopyDb, kWarderdStart},
+         {},
          true},
-        {"converted, disable fails", R"({"data":{"kvs":[]}})", nullptr, kZelmoraDisable,
-         {kZelmoraDisable, kWarderdEnable, kCopyDb, kWarderdStart}, {"Disable zelmora failed"},
+        {"converted, copy fails",
+         R"({"data":{"kvs":[]}})",
+         nullptr,
+         kCopyDb,
+         {kZelmoraDisable, kWarderdEnable, kCopyDb, kWarderdStart},
+         {"Copy zigbee.db failed"},
          true},
-        {"conversion refused", R"({"data":{"kvs":[]}})", R"({"success":false})", nullptr, {},
-         {"Convert to KVR5 failed"}, false},
-        {"server answers garbage", "<html>", "<html>", nullptr, {}, {"Convert to KVR5 failed"},
+        {"converted, disable fails",
+         R"({"data":{"kvs":[]}})",
+         nullptr,
+         kZelmoraDisable,
+         {kZelmoraDisable, kWarderdEnable, kCopyDb, kWarderdStart},
+         {"Disable zelmora failed"},
+         true},
+        {"conversion refused",
+         R"({"data":{"kvs":[]}})",
+         R"({"success":false})",
+         nullptr,
+         {},
+         {"Convert to KVR5 failed"},
+         false},
+        {"server answers garbage",
+         "<html>",
+         "<html>",
+         nullptr,
+         {},
+         {"Convert to KVR5 failed"},
          false},
     };
     for (const auto& c : kCases) {
@@ -439,10 +474,9 @@ TEST_F(StateMachineTest, AfterAFailedInstallTheNextOneRestartsTheDevice) {
     EXPECT_EQ(ReadFile(RunPath() + "second_ran"), "ran\n");
     EXPECT_TRUE(manager->IsUpgraded());
     EXPECT_EQ(ManagerLines().back(), "reboot");
-    EXPECT_EQ(ReportTexts(),
-              (std::vector<std::string>{"1,0,Start Download new firmware,dl-13",
-                                        "3,5,Wrong file format,dl-13",
-                                        "1,0,Start Download new firmware,dl-13"}));
+    EXPECT_EQ(ReportTexts(), (std::vector<std::string>{"1,0,Start Download new firmware,dl-13",
+                                                       "3,5,Wrong file format,dl-13",
+                                                       "1,0,Start Download new firmware,dl-13"}));
     Pass(*manager, 5000);
     EXPECT_EQ(Requests("/ota/check-update-ota").size(), 2u);
     EXPECT_EQ(InfoFile()["updated"], true);

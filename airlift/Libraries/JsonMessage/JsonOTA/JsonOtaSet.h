@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Libraries/JsonMessage/JsonMsgBase.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/Exception.h"
-
 #include <json/json.h>
 
 #include <exception>
 #include <string>
+
+#include "Libraries/JsonMessage/JsonMsgBase.h"
+#include "Sources/Log/Log.h"
+#include "Sources/Utils/Exception.h"
 
 // The force-check command's payload: the first element of a command's data,
 // {"cmd": "requestCheckUpdateOta", "json_data": {"mac": ...}, "force": n}.
