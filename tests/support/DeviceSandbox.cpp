@@ -123,6 +123,14 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
         return false;
     }
     m_options = options;
+    // A sandbox may be started again: what the last run left (hooks aside) goes.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(Sandbox(""), ignored)) {
+        if (entry.path().filename() != "hooks") {
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+    std::filesystem::remove(File("harness.out"), ignored);
     std::vector<std::string> argv = {"/bin/bash", kScript, "--work", Work(),
                                      "--bind", TEST_SOURCE_DIR, "--bind", TEST_BINARY_DIR};
     for (const auto& b : options.binds) {
