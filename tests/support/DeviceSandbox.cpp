@@ -98,7 +98,8 @@ std::string DeviceSandbox::Unavailable() {
         if (geteuid() != 0) {
             return "whole-daemon tests need root (namespaces, mounts)";
         }
-        for (const char* tool : {"unshare", "mosquitto", "mosquitto_sub", "mosquitto_pub", "ip"}) {
+        for (const char* tool :
+             {"unshare", "nsenter", "mosquitto", "mosquitto_sub", "mosquitto_pub", "ip"}) {
             if (Which(tool).empty()) {
                 return std::string(tool) + " is not installed";
             }
@@ -139,11 +140,25 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
     if (!options.setup.empty()) {
         argv.insert(argv.end(), {"--setup", options.setup});
     }
-    if (!options.server.empty()) {
-        argv.insert(argv.end(), {"--server", options.server});
-    }
-    if (options.serverPort != 0) {
-        argv.insert(argv.end(), {"--server-port", std::to_string(options.serverPort)});
+    if (!options.updateServerScript.empty()) {
+        std::filesystem::create_directories(File("server"));
+        std::filesystem::remove(File("server/requests.jsonl"), ignored);
+        WriteFile(File("server/script.json"), options.updateServerScript);
+        const std::string port = std::to_string(options.updateServerPort);
+        argv.insert(argv.end(),
+                    {"--server",
+                     "exec /usr/bin/python3 " TEST_SOURCE_DIR "/support/scripted_http_server.py"
+                     " --port " + port + " --port-file " + File("server/port") +
+                         " --script " + File("server/script.json") +
+                         " --requests-file " + File("server/requests.jsonl"),
+                     "--server-port", port});
+    } else {
+        if (!options.server.empty()) {
+            argv.insert(argv.end(), {"--server", options.server});
+        }
+        if (options.serverPort != 0) {
+            argv.insert(argv.end(), {"--server-port", std::to_string(options.serverPort)});
+        }
     }
     if (!options.brokerUser.empty()) {
         argv.insert(argv.end(), {"--broker-user", options.brokerUser, "--broker-password",
@@ -305,6 +320,33 @@ bool DeviceSandbox::Publish(const std::string& topic, const std::string& payload
     return pid > 0 && WaitChild(pid, std::chrono::seconds(10)) == 0;
 }
 
+std::vector<RecordedRequest> DeviceSandbox::ServerRequests() const {
+    return ReadRecordedRequests(File("server/requests.jsonl"));
+}
+
+bool DeviceSandbox::WaitForServerRequests(size_t count,
+                                          std::chrono::milliseconds deadline) const {
+    return WaitFor([&] { return ServerRequests().size() >= count; }, deadline);
+}
+
+bool DeviceSandbox::SetServerScript(const std::string& json) const {
+    const int initPid = std::atoi(ReadFile(Sandbox("init.pid")).c_str());
+    if (m_pid <= 0 || initPid <= 0 || m_options.updateServerScript.empty()) {
+        return false;
+    }
+    WriteFile(File("server/next-script.json"), json);
+    // The server listens in the sandbox's network only: post from in there.
+    const std::vector<std::string> argv = {
+        Which("nsenter"), "--target", std::to_string(initPid), "--net", "/usr/bin/python3", "-c",
+        "import sys, urllib.request\n"
+        "urllib.request.urlopen(urllib.request.Request(sys.argv[1], method='POST',"
+        " data=open(sys.argv[2], 'rb').read()), timeout=10).read()",
+        "http://127.0.0.1:" + std::to_string(m_options.updateServerPort) + "/__control/script",
+        File("server/next-script.json")};
+    const pid_t pid = Spawn(argv, File("server/control.out"));
+    return pid > 0 && WaitChild(pid, std::chrono::seconds(20)) == 0;
+}
+
 bool DeviceSandbox::WaitForFileText(const std::string& path, const std::string& text,
                                     std::chrono::milliseconds deadline) const {
     const std::string full = path.empty() || path[0] != '/' ? File(path) : path;
@@ -313,7 +355,7 @@ bool DeviceSandbox::WaitForFileText(const std::string& path, const std::string& 
 
 std::string DeviceSandbox::Diagnostics() const {
     std::string text = "--- harness:\n" + ReadFile(File("harness.out"));
-    for (const char* name : {"setup.out", "server.out", "daemon.out", "calls.log"}) {
+    for (const char* name : {"setup.out", "server.out", "daemon.out", "calls.log", "bus.log"}) {
         text += std::string("--- ") + name + ":\n" + ReadFile(Sandbox(name));
     }
     return text;

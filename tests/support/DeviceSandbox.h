@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/HttpTestServer.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -28,7 +29,12 @@ public:
         // Shell text run in the device root before anything starts (files,
         // /rom/Backup contents, run paths...).
         std::string setup;
-        // Shell text started inside before the daemon, e.g. the update server.
+        // The scripted update server (tests/support/scripted_http_server.py,
+        // see its description for the script) inside on
+        // 127.0.0.1:updateServerPort, when this script is not empty.
+        std::string updateServerScript;
+        int updateServerPort = 18080;
+        // Or any other server: shell text started inside before the daemon.
         std::string server;
         // When not 0: the daemon starts only once 127.0.0.1:serverPort listens.
         int serverPort = 0;
@@ -84,6 +90,12 @@ public:
                                                  std::chrono::milliseconds deadline) const;
     // Publishes into the sandbox's broker (through its unix socket).
     bool Publish(const std::string& topic, const std::string& payload) const;
+
+    // Requests the scripted update server recorded so far, oldest first.
+    std::vector<RecordedRequest> ServerRequests() const;
+    bool WaitForServerRequests(size_t count, std::chrono::milliseconds deadline) const;
+    // Replaces the update server's script; the next request sees the new one.
+    bool SetServerScript(const std::string& json) const;
 
     // Waits until the file (a path in the work directory or absolute) contains `text`.
     bool WaitForFileText(const std::string& path, const std::string& text,

@@ -93,16 +93,33 @@ TEST(DeviceSandboxTest, PublishedMessagesReachTheDaemonAndTheBusLog) {
     EXPECT_TRUE(sandbox.WaitForBusMessage("component/ota/control", "\"cmd\"", 5s));
 }
 
-TEST(DeviceSandboxTest, ServerRunsInTheSandboxNetworkBeforeTheDaemon) {
+TEST(DeviceSandboxTest, TheScriptedUpdateServerRunsInTheSandboxNetworkBeforeTheDaemon) {
     SKIP_WITHOUT_SANDBOX();
     DeviceSandbox sandbox;
     DeviceSandbox::Options options;
-    options.command = {"/bin/bash", "-c", "exec 3<>/dev/tcp/127.0.0.1/18080 && echo reachable"};
-    options.server = "exec /usr/bin/python3 -m http.server 18080 --bind 127.0.0.1";
-    options.serverPort = 18080;
+    // Two GETs of the base URL, the second once the test has changed the script.
+    options.command = {"/bin/bash", "-c",
+                       "get() { exec 3<>/dev/tcp/127.0.0.1/18080 || exit 9; "
+                       "printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3; cat <&3; exec 3<&-; }; "
+                       "get; while [ ! -e " + sandbox.File("next") + " ]; do sleep 0.05; done; get"};
+    options.updateServerScript = R"({"routes": {"GET /": {"body": "first answer"}}})";
     ASSERT_TRUE(sandbox.Start(options)) << sandbox.Diagnostics();
+
+    ASSERT_TRUE(sandbox.WaitForServerRequests(1, 20s)) << sandbox.Diagnostics();
+    ASSERT_TRUE(WaitFor([&] { return sandbox.DaemonOutput().find("first answer") !=
+                                     std::string::npos; }, 20s))
+        << sandbox.Diagnostics();
+    ASSERT_TRUE(sandbox.SetServerScript(R"({"routes": {"GET /": {"body": "second answer"}}})"))
+        << ReadFile(sandbox.File("server/control.out"));
+    testsupport::WriteFile(sandbox.File("next"), "");
+
     ASSERT_EQ(sandbox.WaitForDaemonExit(20s), 0) << sandbox.Diagnostics();
-    EXPECT_EQ(sandbox.DaemonOutput(), "reachable\n");
+    EXPECT_NE(sandbox.DaemonOutput().find("second answer"), std::string::npos)
+        << sandbox.DaemonOutput();
+    const auto requests = sandbox.ServerRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].path, "/");
 }
 
 TEST(DeviceSandboxTest, BrokerWithCredentialsRejectsAnonymousClients) {
