@@ -47,11 +47,11 @@ bool Signature::RSAVerifySignature(EVP_PKEY* key, unsigned char* signature,
                                    unsigned int signatureLength, const char* message,
                                    unsigned int messageLength, bool* authentic) {
     *authentic = false;
-    if (key == nullptr) {
-        return false;
-    }
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!context) {
+    // Without a key (or a context) the verification cannot be set up: the
+    // same outcome and line as a failing EVP_DigestVerifyInit.
+    if (key == nullptr || !context) {
+        XLOG(DBUG, "Function EVP_DigestVerifyInit results in failure.");
         return false;
     }
     bool ran = false;
@@ -92,9 +92,10 @@ bool Signature::VerifySignature(const std::string& type, const std::string& path
 
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
-    // A shorter file cannot hold both a full signed block and a signature
-    // apart from it; nothing beyond its end is read.
-    if (size < static_cast<std::streamoff>(kSignedLength + kSignatureLength)) {
+    // A file shorter than the signed block cannot be verified over bytes that
+    // were read. From 2048 bytes on the block is read as it stands, even where
+    // it overlaps the signature at the end.
+    if (size < static_cast<std::streamoff>(kSignedLength)) {
         XLOG(DBUG, "File too short to hold a signature");
     } else {
         file.seekg(size - kSignatureLength, std::ios::beg);
@@ -105,9 +106,7 @@ bool Signature::VerifySignature(const std::string& type, const std::string& path
         file.seekg(0, std::ios::beg);
         file.read(signedData.data(), kSignedLength);
         const bool dataRead = file.gcount() == static_cast<std::streamsize>(kSignedLength);
-        if (!key) {
-            XLOG(DBUG, "Public key could not be read");
-        } else if (signatureRead && dataRead) {
+        if (signatureRead && dataRead) {
             ran = RSAVerifySignature(key.get(), signature.data(), kSignatureLength,
                                      signedData.data(), kSignedLength, &authentic);
         }

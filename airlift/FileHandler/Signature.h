@@ -30,13 +30,15 @@ public:
     void AddPublicKey(const std::string& type, const std::string& pem);
     // True when the file's signature verifies with the key of `type`. A type
     // not in the table, a key that cannot be read, a file that cannot be read
-    // or one shorter than 2048 + 256 bytes answer false.
+    // or one shorter than 2048 bytes answer false. In a file of 2048 to 2303
+    // bytes the signed block overlaps the signature and is used as read.
     bool VerifySignature(const std::string& type, const std::string& path);
 
     // The RSA public key in `pem`, or null (no key, or not an RSA key).
     PublicKey CreatePublicRSA(const std::string& pem);
     // Verifies `signature` over `message`. Answers whether the verification
-    // ran to its end; `authentic` tells whether the signature matched.
+    // ran to its end (false for a null key); `authentic` tells whether the
+    // signature matched.
     bool RSAVerifySignature(EVP_PKEY* key, unsigned char* signature, unsigned int signatureLength,
                             const char* message, unsigned int messageLength, bool* authentic);
 

@@ -99,27 +99,35 @@ TEST_F(SignatureTest, OnlyTheFirst2048BytesAndTheSignatureCount) {
     }
 }
 
-TEST_F(SignatureTest, FilesTooShortForBlockAndSignatureAreRefused) {
+TEST_F(SignatureTest, ShortFilesAreRefusedOrVerifiedOverWhatWasRead) {
     // The smallest file that can be valid: 2048 signed bytes, then the signature.
     EXPECT_TRUE(m_signature.VerifySignature("kvos", WriteSigned("exact", "os", 2048)));
 
     const std::string valid =
         SignFirmware(testsupport::IncompressibleBytes(2048), TestPrivateKey("os"));
+    // Below 2048 bytes the signed block cannot be read: refused without a
+    // verification. From 2048 bytes on the block is read as it stands, part
+    // of the signature included, and the verification runs to a mismatch.
     const struct {
         const char* name;
         std::string bytes;
+        bool verified;
     } kCases[] = {
-        {"empty", ""},
-        {"shorter than a signature", valid.substr(valid.size() - 100)},
-        {"a signature alone", valid.substr(valid.size() - 256)},
-        {"2047 bytes", valid.substr(0, 2047)},
-        {"one byte short", valid.substr(1)},
+        {"empty", "", false},
+        {"shorter than a signature", valid.substr(valid.size() - 100), false},
+        {"a signature alone", valid.substr(valid.size() - 256), false},
+        {"2047 bytes", valid.substr(0, 2047), false},
+        {"2048 bytes", valid.substr(0, 2048), true},
+        {"block overlapping the signature", valid.substr(48), true},
+        {"one byte short", valid.substr(1), true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
         EXPECT_FALSE(m_signature.VerifySignature("kvos", WriteBytes("short", c.bytes)));
-        EXPECT_TRUE(log.Has("[DBUG]", "Authentic: 0; RSA Verification Result: 0"));
+        EXPECT_EQ(c.verified, log.Has("[DBUG]", "AuthStatus = 0"));
+        EXPECT_TRUE(log.Has("[DBUG]", c.verified ? "Authentic: 0; RSA Verification Result: 1"
+                                                 : "Authentic: 0; RSA Verification Result: 0"));
     }
 }
 
@@ -152,6 +160,9 @@ TEST_F(SignatureTest, KeyTextWithoutAnRsaKeyAnswersFalse) {
         signature.AddPublicKey("kvos", c.pem);
         LogCapture log;
         EXPECT_FALSE(signature.VerifySignature("kvos", path));
+        // No key: the verification cannot be set up.
+        EXPECT_TRUE(log.Has("[DBUG]", "Function EVP_DigestVerifyInit results in failure."));
+        EXPECT_TRUE(log.Find("[DBUG]", "AuthStatus").empty());
         EXPECT_TRUE(log.Has("[DBUG]", "Authentic: 0; RSA Verification Result: 0"));
     }
     EXPECT_TRUE(m_signature.CreatePublicRSA(TestPublicKey("os")));
@@ -199,9 +210,11 @@ TEST_F(SignatureTest, VerifyInMemoryTellsRunFromMatch) {
         m_signature.RSAVerifySignature(os.get(), bytes, 256, message.data(), length, &authentic));
     EXPECT_FALSE(authentic);
     authentic = true;
+    LogCapture log;
     EXPECT_FALSE(
         m_signature.RSAVerifySignature(nullptr, bytes, 256, message.data(), length, &authentic));
     EXPECT_FALSE(authentic);
+    EXPECT_TRUE(log.Has("[DBUG]", "Function EVP_DigestVerifyInit results in failure."));
 }
 
 }  // namespace
