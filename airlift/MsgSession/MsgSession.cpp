@@ -45,7 +45,11 @@ MsgSession::MsgSession(const std::string& host, const int& port, const char* con
     m_keepAliveThread.AddFunctor(m_keepAliveBody);
 }
 
-MsgSession::~MsgSession() = default;
+MsgSession::~MsgSession() {
+    // The client's receiver list is class-wide and outlives this object; a
+    // message must never reach a destroyed session.
+    m_mqttClient.DelFunctor(m_receiver);
+}
 
 void MsgSession::Start() {
     srandom(static_cast<unsigned int>(time(nullptr)));
@@ -125,25 +129,34 @@ void MsgSession::ReceiveMsg(const std::string& payload, const std::string& topic
 }
 
 void* MsgSession::SendKeepAlive(void* /*unused*/) {
+    // The session's destructor cancels this thread. Only the sleep may be cut
+    // short, never a publish that holds the client's locks.
+    int cancelState = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     while (m_keepAliveThread.IsRunning()) {
-        // The thread is cancelled when the session is destroyed; only the
-        // sleep may be cut short, never a publish holding the client's locks.
-        int cancelState = 0;
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
-        XLOG(DBUG, "Sending keepalive to Warderd");
-        {
-            JsonCommand keepalive(kKeepAliveTopic, "status", "keepalive",
-                                  Json::Value(Json::arrayValue), 1, 4, "", -1);
-            m_mqttClient.Publish(kKeepAliveTopic + libX::utils::HardwareInfo::GetProgramName(),
-                                 keepalive.GetFullStringCommand());
-        }
+        PublishKeepAlive();
         if (m_keepalive <= kMinKeepAlive) {
             m_keepalive = kMinKeepAlive;
         }
-        pthread_setcancelstate(cancelState, nullptr);
+        CancelWindow window;
         sleep(static_cast<unsigned int>(m_keepalive));
     }
+    pthread_setcancelstate(cancelState, nullptr);
     return nullptr;
+}
+
+MsgSession::CancelWindow::CancelWindow() {
+    pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &m_previous);
+}
+
+MsgSession::CancelWindow::~CancelWindow() { pthread_setcancelstate(m_previous, nullptr); }
+
+void MsgSession::PublishKeepAlive() {
+    XLOG(DBUG, "Sending keepalive to Warderd");
+    JsonCommand keepalive(kKeepAliveTopic, "status", "keepalive", Json::Value(Json::arrayValue), 1,
+                          4, "", -1);
+    m_mqttClient.Publish(kKeepAliveTopic + libX::utils::HardwareInfo::GetProgramName(),
+                         keepalive.GetFullStringCommand());
 }
 
 std::string MsgSession::ExecuteCommand(const char* command) {

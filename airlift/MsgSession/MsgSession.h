@@ -24,6 +24,8 @@ public:
     // seconds; 10 or less counts as 10. Connects nothing, starts no thread.
     MsgSession(const std::string& host, const int& port, const char* const& mac,
                const int& keepalive);
+    // Unregisters the receiver, then cancels the keepalive thread and
+    // disconnects the client.
     ~MsgSession() override;
 
     // Connects the client (topic filter "component/ota/+") and starts the
@@ -52,6 +54,23 @@ public:
     std::string ExecuteCommand(const char* command);
 
 private:
+    // One keepalive message on "component/keepalive/" + program name.
+    void PublishKeepAlive();
+
+    // Lets the keepalive thread be cancelled while the object lives. Being a
+    // local with a destructor, it also makes a cancel unwind through the
+    // keepalive loop's own frame first, which AddressSanitizer needs.
+    class CancelWindow {
+    public:
+        CancelWindow();
+        ~CancelWindow();
+        CancelWindow(const CancelWindow&) = delete;
+        CancelWindow& operator=(const CancelWindow&) = delete;
+
+    private:
+        int m_previous = 0;
+    };
+
     LocalMqttClient m_mqttClient;
     CBFunctor3<std::string, std::string, int> m_receiver;
     CBFunctor1wRet<void*, void*> m_keepAliveBody;

@@ -1,5 +1,6 @@
 #include "MsgSession/MsgSession.h"
 
+#include "Sources/Timer/SysTemTimer.h"
 #include "Sources/Utils/HardwareInfo.h"
 #include "support/LogCapture.h"
 #include "support/MosquittoBroker.h"
@@ -88,6 +89,12 @@ protected:
         libX::utils::HardwareInfo::SetProgramName("airlift");
         ASSERT_TRUE(m_broker.Start()) << m_broker.LogText();
         ASSERT_TRUE(m_probe.Connect(m_broker.Port()));
+    }
+
+    void TearDown() override {
+        m_session.reset();
+        // The client's reconnect check lives in this thread's timer table.
+        SysTemTimer::ResetInstance();
     }
 
     void StartSession(int keepalive = 10) {
@@ -356,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(Periods, MsgSessionKeepalivePeriodTest, ::testing::Valu
 TEST(MsgSessionCommandTest, ExecuteCommandReturnsTheOutputWithoutNewlines) {
     LogCapture log;
     const char* mac = kMac;
-    MsgSession session("127.0.0.1", 1, mac, 10);
+    MsgSession session("127.0.0.1", 1, mac, 10);  // never started
     const struct {
         const char* command;
         const char* output;
