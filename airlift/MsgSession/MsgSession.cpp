@@ -17,10 +17,10 @@
 
 namespace {
 
-const int kMqttKeepAlive = 60;          // seconds
+const int kMqttKeepAlive = 60;  // seconds
 const char* const kTopicFilter = "component/ota/+";
 const char* const kKeepAliveTopic = "component/keepalive/";
-const int kMinKeepAlive = 10;           // seconds
+const int kMinKeepAlive = 10;  // seconds
 
 void RemoveNewlines(std::string& text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
@@ -32,12 +32,13 @@ MsgSession::MsgSession(const std::string& host, const int& port, const char* con
                        const int& keepalive)
     : libX::utils::Core(),
       m_mqttClient(host, port, kMqttKeepAlive),
-      m_receiver(CBMemberTranslator3<std::string, std::string, int, MsgSession,
-                                     void (MsgSession::*)(const std::string&, const std::string&,
-                                                          int)>(*this, &MsgSession::ReceiveMsg)),
-      m_keepAliveBody(CBMemberTranslator1wRet<void*, void*, MsgSession,
-                                              void* (MsgSession::*)(void*)>(
-          *this, &MsgSession::SendKeepAlive)),
+      m_receiver(
+          CBMemberTranslator3<std::string, std::string, int, MsgSession,
+                              void (MsgSession::*)(const std::string&, const std::string&, int)>(
+              *this, &MsgSession::ReceiveMsg)),
+      m_keepAliveBody(
+          CBMemberTranslator1wRet<void*, void*, MsgSession, void* (MsgSession::*)(void*)>(
+              *this, &MsgSession::SendKeepAlive)),
       m_keepalive(keepalive),
       m_mac(mac != nullptr ? mac : ""),
       m_keepAliveThread(nullptr) {
@@ -82,8 +83,8 @@ void MsgSession::ReceiveMsg(const std::string& payload, const std::string& topic
         Json::Reader reader;
         Json::Value root;
         if (!reader.parse(payload, root, false) || !root.isObject()) {
-            XLOG(EROR, "%s <-- %s: Received invalid message: %s", component.c_str(),
-                 sender.c_str(), payload.c_str());
+            XLOG(EROR, "%s <-- %s: Received invalid message: %s", component.c_str(), sender.c_str(),
+                 payload.c_str());
             XLOG(INFO, "%s", payload.c_str());
             return;
         }

@@ -32,9 +32,11 @@ protected:
     // JSON text of "component_keepalive".
     void WriteConfig(const std::string& logFile, const std::string& keepalive = "10") {
         WriteFile(Config(), std::string(R"({"macaddr": ")") + kMac + R"(",
-            "component_keepalive": )" + keepalive + R"(,
+            "component_keepalive": )" +
+                                keepalive + R"(,
             "main_component": {"airlift": {
-                "LogFile": ")" + logFile + R"(",
+                "LogFile": ")" + logFile +
+                                R"(",
                 "url_base": "http://127.0.0.1:18080",
                 "InstallPath": "/opt/airlift",
                 "RunPath": "/opt/airlift/run"}}})");
@@ -69,8 +71,9 @@ TEST_F(AirliftDaemonTest, StartsWithTheBannerAndPublishesAKeepaliveAtOnce) {
     const auto keepalive = m_sandbox.WaitForBusMessage("component/keepalive/airlift", "status", 8s);
     ASSERT_TRUE(keepalive) << m_sandbox.Diagnostics();
     EXPECT_TRUE(std::regex_match(
-        *keepalive, std::regex(R"(\{"cmd":"status","objects":\[\{"data":\[\],"type":"keepalive"\}\],)"
-                               R"("reqid":"[0-9A-Za-z]{15}","source":""\})")))
+        *keepalive,
+        std::regex(R"(\{"cmd":"status","objects":\[\{"data":\[\],"type":"keepalive"\}\],)"
+                   R"("reqid":"[0-9A-Za-z]{15}","source":""\})")))
         << *keepalive;
     EXPECT_TRUE(m_sandbox.DaemonExits().empty()) << m_sandbox.Diagnostics();
 }

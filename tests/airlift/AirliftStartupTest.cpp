@@ -56,15 +56,31 @@ TEST(AirliftStartupTest, OptionsAreReadAndAMissingInfoPathStopsTheStart) {
         std::string program;
     } kCases[] = {
         {{"airlift", "-h"}, false, help + "No version info file\n", "", "", ""},
-        {{"airlift", "-h", "-o", "/p/info", "-c", "/p/config"}, true, help, "/p/config", "/p/info",
+        {{"airlift", "-h", "-o", "/p/info", "-c", "/p/config"},
+         true,
+         help,
+         "/p/config",
+         "/p/info",
          "airlift"},
         {{"airlift", "-c", "/p/config"}, false, "No version info file\n", "/p/config", "", ""},
-        {{"airlift", "-c", "/p/config", "-o", ""}, false, "No version info file\n", "/p/config", "",
+        {{"airlift", "-c", "/p/config", "-o", ""},
+         false,
+         "No version info file\n",
+         "/p/config",
+         "",
          ""},
-        {{"airlift", "-o", "/a", "-o", "/b", "-c", "/x", "--configpath", "/y"}, true, "", "/y",
-         "/b", "airlift"},
+        {{"airlift", "-o", "/a", "-o", "/b", "-c", "/x", "--configpath", "/y"},
+         true,
+         "",
+         "/y",
+         "/b",
+         "airlift"},
         // Unknown options, stray words and a missing argument are passed over.
-        {{"airlift", "--infopath=/i", "-q", "stray", "--bogus", "-c"}, true, "", "", "/i",
+        {{"airlift", "--infopath=/i", "-q", "stray", "--bogus", "-c"},
+         true,
+         "",
+         "",
+         "/i",
          "airlift"},
         {{"airlift", "--help", "--infopath", "/i"}, true, help, "", "/i", "airlift"},
         {{"/usr/sbin/name", "-o", "/i"}, true, "", "", "/i", "name"},
@@ -112,7 +128,8 @@ TEST_F(AirliftStartupStartTest, ReadsTheKeysOfItsProgramBlockAndLogsTheBanner) {
         "component_keepalive": 30,
         "main_component": {
             "airlift": {"LogFile": "/nonexistent/other.log", "url_base": "http://other"},
-            "name": {"LogFile": ")" + LogPath() + R"(", "url_base": "http://127.0.0.1:8080/api",
+            "name": {"LogFile": ")" + LogPath() +
+                                               R"(", "url_base": "http://127.0.0.1:8080/api",
                      "InstallPath": "/opt/install", "RunPath": "/opt/run/"}
         }})",
                                            "/usr/sbin/name");
@@ -149,8 +166,8 @@ TEST_F(AirliftStartupStartTest, PathsEndInASlash) {
         const std::string install =
             *c.member ? std::string(R"("InstallPath": )") + c.member + "," : "";
         const std::string run = *c.member ? std::string(R"("RunPath": )") + c.member + "," : "";
-        const AirliftStartup startup = Started(
-            R"({"main_component": {"airlift": {)" + install + run + R"("url_base": "u"}}})");
+        const AirliftStartup startup = Started(R"({"main_component": {"airlift": {)" + install +
+                                               run + R"("url_base": "u"}}})");
         EXPECT_EQ(startup.InstallPath(), c.expected);
         EXPECT_EQ(startup.RunPath(), c.expected);
         EXPECT_EQ(HardwareInfo::GetSourcePath(), c.expected);

@@ -94,7 +94,7 @@ std::string Which(const std::string& name) {
 }  // namespace
 
 std::string DeviceSandbox::Unavailable() {
-    static const std::string reason = [] () -> std::string {
+    static const std::string reason = []() -> std::string {
         if (geteuid() != 0) {
             return "whole-daemon tests need root (namespaces, mounts)";
         }
@@ -132,8 +132,8 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
         }
     }
     std::filesystem::remove(File("harness.out"), ignored);
-    std::vector<std::string> argv = {"/bin/bash", kScript, "--work", Work(),
-                                     "--bind", TEST_SOURCE_DIR, "--bind", TEST_BINARY_DIR};
+    std::vector<std::string> argv = {"/bin/bash", kScript,         "--work", Work(),
+                                     "--bind",    TEST_SOURCE_DIR, "--bind", TEST_BINARY_DIR};
     for (const auto& b : options.binds) {
         argv.insert(argv.end(), {"--bind", b});
     }
@@ -145,13 +145,14 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
         std::filesystem::remove(File("server/requests.jsonl"), ignored);
         WriteFile(File("server/script.json"), options.updateServerScript);
         const std::string port = std::to_string(options.updateServerPort);
-        argv.insert(argv.end(),
-                    {"--server",
-                     "exec /usr/bin/python3 " TEST_SOURCE_DIR "/support/scripted_http_server.py"
-                     " --port " + port + " --port-file " + File("server/port") +
-                         " --script " + File("server/script.json") +
-                         " --requests-file " + File("server/requests.jsonl"),
-                     "--server-port", port});
+        argv.insert(
+            argv.end(),
+            {"--server",
+             "exec /usr/bin/python3 " TEST_SOURCE_DIR "/support/scripted_http_server.py"
+             " --port " +
+                 port + " --port-file " + File("server/port") + " --script " +
+                 File("server/script.json") + " --requests-file " + File("server/requests.jsonl"),
+             "--server-port", port});
     } else {
         if (!options.server.empty()) {
             argv.insert(argv.end(), {"--server", options.server});
@@ -253,9 +254,7 @@ void DeviceSandbox::SetStubHook(const std::string& name, const std::string& shel
     chmod(path.c_str(), 0755);
 }
 
-bool DeviceSandbox::PowerCycle() {
-    return m_initFd >= 0 && PidfdSignal(m_initFd, SIGUSR1) == 0;
-}
+bool DeviceSandbox::PowerCycle() { return m_initFd >= 0 && PidfdSignal(m_initFd, SIGUSR1) == 0; }
 
 std::string DeviceSandbox::DaemonOutput() const { return ReadFile(Sandbox("daemon.out")); }
 
@@ -272,7 +271,12 @@ std::vector<int> DeviceSandbox::DaemonExits() const {
 std::optional<int> DeviceSandbox::WaitForDaemonExit(std::chrono::milliseconds deadline,
                                                     size_t run) const {
     std::vector<int> exits;
-    if (!WaitFor([&] { exits = DaemonExits(); return exits.size() > run; }, deadline)) {
+    if (!WaitFor(
+            [&] {
+                exits = DaemonExits();
+                return exits.size() > run;
+            },
+            deadline)) {
         return std::nullopt;
     }
     return exits[run];
@@ -311,8 +315,8 @@ std::optional<std::string> DeviceSandbox::WaitForBusMessage(
 }
 
 bool DeviceSandbox::Publish(const std::string& topic, const std::string& payload) const {
-    std::vector<std::string> argv = {Which("mosquitto_pub"), "--unix", Sandbox("mqtt.sock"),
-                                     "-t", topic, "-m", payload};
+    std::vector<std::string> argv = {
+        Which("mosquitto_pub"), "--unix", Sandbox("mqtt.sock"), "-t", topic, "-m", payload};
     if (!m_options.brokerUser.empty()) {
         argv.insert(argv.end(), {"-u", m_options.brokerUser, "-P", m_options.brokerPassword});
     }
@@ -324,8 +328,7 @@ std::vector<RecordedRequest> DeviceSandbox::ServerRequests() const {
     return ReadRecordedRequests(File("server/requests.jsonl"));
 }
 
-bool DeviceSandbox::WaitForServerRequests(size_t count,
-                                          std::chrono::milliseconds deadline) const {
+bool DeviceSandbox::WaitForServerRequests(size_t count, std::chrono::milliseconds deadline) const {
     return WaitFor([&] { return ServerRequests().size() >= count; }, deadline);
 }
 
@@ -337,7 +340,12 @@ bool DeviceSandbox::SetServerScript(const std::string& json) const {
     WriteFile(File("server/next-script.json"), json);
     // The server listens in the sandbox's network only: post from in there.
     const std::vector<std::string> argv = {
-        Which("nsenter"), "--target", std::to_string(initPid), "--net", "/usr/bin/python3", "-c",
+        Which("nsenter"),
+        "--target",
+        std::to_string(initPid),
+        "--net",
+        "/usr/bin/python3",
+        "-c",
         "import sys, urllib.request\n"
         "urllib.request.urlopen(urllib.request.Request(sys.argv[1], method='POST',"
         " data=open(sys.argv[2], 'rb').read()), timeout=10).read()",

@@ -110,8 +110,8 @@ private:
 
     TempDir m_work;
     Options m_options;
-    pid_t m_pid = -1;  // the unshare process
-    int m_initFd = -1; // pidfd of the namespace's init
+    pid_t m_pid = -1;   // the unshare process
+    int m_initFd = -1;  // pidfd of the namespace's init
 };
 
 }  // namespace testsupport

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 
 using testsupport::DeviceSandbox;
 using testsupport::ReadFile;
@@ -13,10 +14,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-#define SKIP_WITHOUT_SANDBOX()                                      \
-    do {                                                            \
-        const std::string why = DeviceSandbox::Unavailable();       \
-        if (!why.empty()) GTEST_SKIP() << why;                      \
+#define SKIP_WITHOUT_SANDBOX()                                \
+    do {                                                      \
+        const std::string why = DeviceSandbox::Unavailable(); \
+        if (!why.empty()) GTEST_SKIP() << why;                \
     } while (0)
 
 DeviceSandbox::Options Shell(const std::string& script) {
@@ -30,18 +31,19 @@ DeviceSandbox::Options Shell(const std::string& script) {
 TEST(DeviceSandboxTest, DeviceToolsAreRecordingStubsAndTheHostIsUntouched) {
     SKIP_WITHOUT_SANDBOX();
     DeviceSandbox sandbox;
-    ASSERT_TRUE(sandbox.Start(Shell("reboot; sysupgrade -o /tmp/fw.bin; sync; "
-                                    "/etc/init.d/warderd enable; /etc/init.d/zelmora disable; "
-                                    "jffs2reset -y; sync; echo 1 > /proc/sys/vm/drop_caches; "
-                                    "test -d /rom/Backup && echo backup-dir; "
-                                    "echo owned > /etc/sandbox-probe; exit 7")))
+    ASSERT_TRUE(
+        sandbox.Start(Shell("reboot; sysupgrade -o /tmp/fw.bin; sync; "
+                            "/etc/init.d/warderd enable; /etc/init.d/zelmora disable; "
+                            "jffs2reset -y; sync; echo 1 > /proc/sys/vm/drop_caches; "
+                            "test -d /rom/Backup && echo backup-dir; "
+                            "echo owned > /etc/sandbox-probe; exit 7")))
         << sandbox.Diagnostics();
 
     ASSERT_EQ(sandbox.WaitForDaemonExit(20s), 7) << sandbox.Diagnostics();
     EXPECT_EQ(sandbox.StubCalls(),
               (std::vector<std::string>{"reboot", "sysupgrade -o /tmp/fw.bin", "sync",
-                                        "/etc/init.d/warderd enable",
-                                        "/etc/init.d/zelmora disable", "jffs2reset -y", "sync"}));
+                                        "/etc/init.d/warderd enable", "/etc/init.d/zelmora disable",
+                                        "jffs2reset -y", "sync"}));
     EXPECT_EQ(ReadFile(sandbox.File("sandbox/drop_caches")), "1\n");
     EXPECT_NE(sandbox.DaemonOutput().find("backup-dir"), std::string::npos);
     // Writes to the device root stay in the overlay.
@@ -60,9 +62,13 @@ TEST(DeviceSandboxTest, HooksScriptStubOutcomesAndPowerCycleRestartsTheDaemon) {
     sandbox.SetStubHook("warderd", "exit 3");
     // A reboot that takes the daemon down and brings it up again.
     sandbox.SetStubHook("reboot", "kill -USR1 1");
-    ASSERT_TRUE(sandbox.Start(Shell("/etc/init.d/warderd start; echo status=$?; "
-                                    "if [ -e " + sandbox.File("rebooted") + " ]; then exit 0; fi; "
-                                    "touch " + sandbox.File("rebooted") + "; reboot; sleep 600")))
+    ASSERT_TRUE(
+        sandbox.Start(Shell("/etc/init.d/warderd start; echo status=$?; "
+                            "if [ -e " +
+                            sandbox.File("rebooted") +
+                            " ]; then exit 0; fi; "
+                            "touch " +
+                            sandbox.File("rebooted") + "; reboot; sleep 600")))
         << sandbox.Diagnostics();
 
     ASSERT_EQ(sandbox.WaitForDaemonExit(20s, 1), 0) << sandbox.Diagnostics();
@@ -79,15 +85,19 @@ TEST(DeviceSandboxTest, HooksScriptStubOutcomesAndPowerCycleRestartsTheDaemon) {
 TEST(DeviceSandboxTest, PublishedMessagesReachTheDaemonAndTheBusLog) {
     SKIP_WITHOUT_SANDBOX();
     DeviceSandbox sandbox;
-    ASSERT_TRUE(sandbox.Start(Shell("mosquitto_sub -h 127.0.0.1 -p 1883 -t 'component/ota/+' "
-                                    "-C 1 -v")))
+    ASSERT_TRUE(
+        sandbox.Start(Shell("mosquitto_sub -h 127.0.0.1 -p 1883 -t 'component/ota/+' "
+                            "-C 1 -v")))
         << sandbox.Diagnostics();
 
     // The subscriber may not be subscribed yet: publish until it has its message.
-    ASSERT_TRUE(WaitFor([&] {
-        sandbox.Publish("component/ota/control", "{\"cmd\":\"x\"}");
-        return WaitFor([&] { return !sandbox.DaemonExits().empty(); }, 200ms);
-    }, 20s)) << sandbox.Diagnostics();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            sandbox.Publish("component/ota/control", "{\"cmd\":\"x\"}");
+            return WaitFor([&] { return !sandbox.DaemonExits().empty(); }, 200ms);
+        },
+        20s))
+        << sandbox.Diagnostics();
     EXPECT_EQ(sandbox.DaemonExits(), std::vector<int>{0});
     EXPECT_EQ(sandbox.DaemonOutput(), "component/ota/control {\"cmd\":\"x\"}\n");
     EXPECT_TRUE(sandbox.WaitForBusMessage("component/ota/control", "\"cmd\"", 5s));
@@ -101,13 +111,14 @@ TEST(DeviceSandboxTest, TheScriptedUpdateServerRunsInTheSandboxNetworkBeforeTheD
     options.command = {"/bin/bash", "-c",
                        "get() { exec 3<>/dev/tcp/127.0.0.1/18080 || exit 9; "
                        "printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3; cat <&3; exec 3<&-; }; "
-                       "get; while [ ! -e " + sandbox.File("next") + " ]; do sleep 0.05; done; get"};
+                       "get; while [ ! -e " +
+                           sandbox.File("next") + " ]; do sleep 0.05; done; get"};
     options.updateServerScript = R"({"routes": {"GET /": {"body": "first answer"}}})";
     ASSERT_TRUE(sandbox.Start(options)) << sandbox.Diagnostics();
 
     ASSERT_TRUE(sandbox.WaitForServerRequests(1, 20s)) << sandbox.Diagnostics();
-    ASSERT_TRUE(WaitFor([&] { return sandbox.DaemonOutput().find("first answer") !=
-                                     std::string::npos; }, 20s))
+    ASSERT_TRUE(WaitFor(
+        [&] { return sandbox.DaemonOutput().find("first answer") != std::string::npos; }, 20s))
         << sandbox.Diagnostics();
     ASSERT_TRUE(sandbox.SetServerScript(R"({"routes": {"GET /": {"body": "second answer"}}})"))
         << ReadFile(sandbox.File("server/control.out"));
@@ -125,9 +136,9 @@ TEST(DeviceSandboxTest, TheScriptedUpdateServerRunsInTheSandboxNetworkBeforeTheD
 TEST(DeviceSandboxTest, BrokerWithCredentialsRejectsAnonymousClients) {
     SKIP_WITHOUT_SANDBOX();
     DeviceSandbox sandbox;
-    DeviceSandbox::Options options =
-        Shell("mosquitto_pub -h 127.0.0.1 -t t -m anon; echo anonymous=$?; "
-              "mosquitto_pub -h 127.0.0.1 -u component -P 592 -t t -m known; echo known=$?");
+    DeviceSandbox::Options options = Shell(
+        "mosquitto_pub -h 127.0.0.1 -t t -m anon; echo anonymous=$?; "
+        "mosquitto_pub -h 127.0.0.1 -u component -P 592 -t t -m known; echo known=$?");
     options.brokerUser = "component";
     options.brokerPassword = "592";
     ASSERT_TRUE(sandbox.Start(options)) << sandbox.Diagnostics();

@@ -214,40 +214,71 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
         std::vector<Expected> commands;
         std::vector<LogLine> lines;  // in this order; nothing else from the session
     } kCases[] = {
-        {"control topic, other sender", "component/ota/control", fromCloud,
+        {"control topic, other sender",
+         "component/ota/control",
+         fromCloud,
          {{"control-set-ota", "ota", R"([{"k":1}])"}},
          {{"[INFO]", "OtaManager <-- MASTER: " + fromCloud},
-          {"[DBUG]", "Parse message successfully \n\tTOPIC:\t control \n\tCMD:\t set \n\tREQID:\t R1 "
-                     "\n\tTYPE:\t ota \n\tDATA:\t [{\"k\":1}]"},
+          {"[DBUG]",
+           "Parse message successfully \n\tTOPIC:\t control \n\tCMD:\t set \n\tREQID:\t R1 "
+           "\n\tTYPE:\t ota \n\tDATA:\t [{\"k\":1}]"},
           {"[INFO]", fromCloud}}},
-        {"other topic, no sender", "component/ota/x", noSource,
+        {"other topic, no sender",
+         "component/ota/x",
+         noSource,
          {{"-set-ota", "ota", R"([1,"two"])"}},
          {{"[INFO]", "OtaManager <-- SERVER: " + noSource},
-          {"[DBUG]", "Parse message successfully \n\tTOPIC:\t  \n\tCMD:\t set \n\tREQID:\t R2 "
-                     "\n\tTYPE:\t ota \n\tDATA:\t [1,\"two\"]"},
+          {"[DBUG]",
+           "Parse message successfully \n\tTOPIC:\t  \n\tCMD:\t set \n\tREQID:\t R2 "
+           "\n\tTYPE:\t ota \n\tDATA:\t [1,\"two\"]"},
           {"[INFO]", noSource}}},
         {"own MAC address", "component/ota/control", own, {}, {}},
-        {"MAC compared case-sensitively", "component/ota/x", ownOtherCase,
+        {"MAC compared case-sensitively",
+         "component/ota/x",
+         ownOtherCase,
          {{"-set-ota", "ota", "[]"}},
          {{"[INFO]", "OtaManager <-- MASTER: " + ownOtherCase}}},
-        {"not JSON", "component/ota/control", "not json", {},
+        {"not JSON",
+         "component/ota/control",
+         "not json",
+         {},
          {{"[EROR]", "control <-- SERVER: Received invalid message: not json"},
           {"[INFO]", "not json"}}},
-        {"array at the top", "component/ota/x", "[1,2]", {},
+        {"array at the top",
+         "component/ota/x",
+         "[1,2]",
+         {},
          {{"[EROR]", " <-- SERVER: Received invalid message: [1,2]"}, {"[INFO]", "[1,2]"}}},
-        {"no reqid", "component/ota/x", noReqid, {},
+        {"no reqid",
+         "component/ota/x",
+         noReqid,
+         {},
          {{"[INFO]", "OtaManager <-- SERVER: " + noReqid}, {"[INFO]", noReqid}}},
-        {"objects not an array", "component/ota/x", notArray, {},
+        {"objects not an array",
+         "component/ota/x",
+         notArray,
+         {},
          {{"[INFO]", "OtaManager <-- SERVER: " + notArray}, {"[INFO]", notArray}}},
-        {"second of three without data", "component/ota/x", threeOneWithoutData,
+        {"second of three without data",
+         "component/ota/x",
+         threeOneWithoutData,
          {{"-c-a", "a", "[1]"}, {"-c-c", "c", "[3]"}},
          {{"[INFO]", "OtaManager <-- SERVER: " + threeOneWithoutData},
           {"[INFO]", threeOneWithoutData}}},
-        {"null, no type, object data", "component/ota/x", unusable, {{"-c-u", "u", "[2]"}},
+        {"null, no type, object data",
+         "component/ota/x",
+         unusable,
+         {{"-c-u", "u", "[2]"}},
          {{"[INFO]", "OtaManager <-- SERVER: " + unusable}, {"[INFO]", unusable}}},
-        {"first element a number", "component/ota/x", firstIsNumber, {},
+        {"first element a number",
+         "component/ota/x",
+         firstIsNumber,
+         {},
          {{"[INFO]", "OtaManager <-- SERVER: " + firstIsNumber}}},
-        {"cmd an object", "component/ota/x", cmdIsObject, {},
+        {"cmd an object",
+         "component/ota/x",
+         cmdIsObject,
+         {},
          {{"[INFO]", "OtaManager <-- SERVER: " + cmdIsObject}}},
         {"empty message", "component/ota/x", "", {}, {{"[EROR]", "Empty message"}}},
     };
@@ -268,7 +299,8 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
             EXPECT_EQ(got.GetType(), c.commands[i].type);
             EXPECT_EQ(got.GetCmd(), envelope["cmd"].asString());
             EXPECT_EQ(got.GetRequestId(), envelope["reqid"].asString());
-            EXPECT_EQ(got.GetTopic(), c.topic.find("control") != std::string::npos ? "control" : "");
+            EXPECT_EQ(got.GetTopic(),
+                      c.topic.find("control") != std::string::npos ? "control" : "");
             EXPECT_EQ(Compact(const_cast<JsonCommand&>(got).GetData()), c.commands[i].data);
             EXPECT_EQ(got.GetSourceFlag(), 1u);
             EXPECT_EQ(got.GetDestinationFlag(), 4u);
@@ -278,7 +310,8 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
         size_t from = 0;
         for (const auto& line : c.lines) {
             EXPECT_TRUE(HasLine(outcome.log, line.level, line.text, from))
-                << line.level << " " << line.text << "\n--- log:\n" << outcome.log;
+                << line.level << " " << line.text << "\n--- log:\n"
+                << outcome.log;
         }
         if (c.lines.empty()) {
             EXPECT_EQ(outcome.log, "");
@@ -300,7 +333,8 @@ TEST_F(MsgSessionTest, AFailingElementEndsTheMessageWithTheLibraryErrorAfterEarl
     EXPECT_NE(outcome.log.find("requires objectValue"), std::string::npos) << outcome.log;
     size_t from = outcome.log.find("[EROR]");
     EXPECT_FALSE(HasLine(outcome.log, "[INFO]", payload, from))
-        << "no closing payload line after a failure:\n" << outcome.log;
+        << "no closing payload line after a failure:\n"
+        << outcome.log;
 }
 
 TEST_F(MsgSessionTest, AListenerIsRegisteredOncePerObjectAndCanBeRemoved) {
