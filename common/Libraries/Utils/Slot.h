@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "Libraries/Utils/FunctionDelegate.h"
+#include "Libraries/Utils/InternalSlot.h"
+#include "Libraries/Utils/SharedPtr.h"
+
+namespace libX {
+namespace utils {
+
+// A new, enabled slot around a plain function (owner null), shared once.
+// Use id -1 to let a signal assign one.
+template <typename R, typename A>
+SharedPtr<InternalSlot<R, A> > Slot(R (*function)(A), int id, int priority) {
+    std::unique_ptr<IDelegate<R, A> > delegate(new FunctionDelegate<R, A>(function));
+    SharedPtr<InternalSlot<R, A> > slot(
+        new InternalSlot<R, A>(delegate.get(), nullptr, id, priority));
+    delegate.release();
+    return slot;
+}
+
+}  // namespace utils
+}  // namespace libX

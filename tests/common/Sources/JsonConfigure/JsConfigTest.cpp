@@ -1,0 +1,253 @@
+#include "Sources/JsonConfigure/JsConfig.h"
+
+#include "Sources/Log/Log.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// Every test starts with no instance, no path and an empty document.
+class JsConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override { Forget(); }
+    void TearDown() override {
+        Forget();
+        Log::Release();
+    }
+
+    static void Forget() {
+        JsConfig::ResetInstance();
+        std::string none;
+        JsConfig::SetFileConfigPath(none);
+    }
+
+    // Points the store at `path` and creates the instance.
+    static JsConfig* Open(std::string path) {
+        JsConfig::SetFileConfigPath(path);
+        JsConfig* config = JsConfig::GetInstance();
+        EXPECT_NE(config, nullptr);
+        return config;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(JsConfigTest, NoPathMeansNoInstance) {
+    EXPECT_EQ(JsConfig::GetInstance(), nullptr);
+    std::string blanks = "   ";
+    JsConfig::SetFileConfigPath(blanks);
+    EXPECT_EQ(blanks, "");
+    EXPECT_EQ(JsConfig::GetInstance(), nullptr);
+}
+
+TEST_F(JsConfigTest, BlanksLeaveThePathInPlaceAndTheStoredPath) {
+    ASSERT_EQ(mkdir((dir.Path() + "/confdir").c_str(), 0700), 0);
+    WriteFile(dir.Path() + "/confdir/gw.json", R"({"macaddr":"AA:BB:CC:00:11:22"})");
+
+    std::string path = dir.Path() + "/conf dir/ gw.json";
+    JsConfig::SetFileConfigPath(path);
+    EXPECT_EQ(path, dir.Path() + "/confdir/gw.json");
+    JsConfig* config = JsConfig::GetInstance();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->GetValue("macaddr").asString(), "AA:BB:CC:00:11:22");
+    EXPECT_EQ(JsConfig::GetInstance(), config);
+}
+
+TEST_F(JsConfigTest, OtherWhiteSpaceInThePathIsKept) {
+    std::string path = dir.Path() + "/a\tb.json";
+    WriteFile(path, R"({"k":1})");
+    JsConfig* config = Open(path);
+    EXPECT_EQ(path, dir.Path() + "/a\tb.json");
+    EXPECT_EQ(config->GetValue("k").asInt(), 1);
+}
+
+TEST_F(JsConfigTest, LookupsReturnCopiesAndNullForAbsentKeys) {
+    const std::string path = dir.File("gw.json");
+    WriteFile(path, R"({
+        // line comment
+        "component_keepalive": 30, /* block comment */
+        "present_null": null,
+        "main_component": {"airlift": {"LogFile": "/tmp/airlift.log"}}
+    })");
+    JsConfig* config = Open(path);
+
+    EXPECT_EQ(config->GetValue("component_keepalive"), Json::Value(30));
+    EXPECT_TRUE(config->GetValue("present_null").isNull());
+    EXPECT_TRUE(config->GetValue("missing").isNull());
+    EXPECT_TRUE(config->GetValue("").isNull());
+
+    Json::Value block = config->GetValue("main_component");
+    block["airlift"]["LogFile"] = "changed";
+    EXPECT_EQ(config->GetValue("main_component")["airlift"]["LogFile"].asString(),
+              "/tmp/airlift.log");
+}
+
+TEST_F(JsConfigTest, SetValueWritesTypedMembersSortedAndIndented) {
+    const std::string path = dir.File("info.json");
+    WriteFile(path, R"({"version_name":"1.0.0", /* dropped */ "download_id":"x"})");
+    JsConfig* config = Open(path);
+
+    config->SetValue("version_number", 12);
+    config->SetValue("updating", true);
+    config->SetValue("download_id", std::string("abc"));
+    config->SetValue("version_name", "2.0.1");  // a literal, not the bool overload
+    Json::Value extra(Json::arrayValue);
+    extra.append(1);
+    config->SetValue("extra", extra);
+
+    EXPECT_EQ(ReadFile(path),
+              "{\n"
+              "   \"download_id\" : \"abc\",\n"
+              "   \"extra\" : [ 1 ],\n"
+              "   \"updating\" : true,\n"
+              "   \"version_name\" : \"2.0.1\",\n"
+              "   \"version_number\" : 12\n"
+              "}\n");
+    EXPECT_TRUE(config->GetValue("version_number").isInt());
+    EXPECT_TRUE(config->GetValue("updating").isBool());
+    EXPECT_TRUE(config->GetValue("version_name").isString());
+}
+
+TEST_F(JsConfigTest, SetValueReplacesAMemberAndKeepsTheOthers) {
+    const std::string path = dir.File("two.json");
+    WriteFile(path, R"({"b":"keep","a":false})");
+    JsConfig* config = Open(path);
+    config->SetValue("a", true);
+    EXPECT_EQ(ReadFile(path), "{\n   \"a\" : true,\n   \"b\" : \"keep\"\n}\n");
+}
+
+TEST_F(JsConfigTest, MissingFileReadsEmptyAndTheFirstSetValueCreatesIt) {
+    const std::string path = dir.File("new.json");
+    JsConfig* config = Open(path);
+    EXPECT_TRUE(config->GetValue("updated").isNull());
+    config->SetValue("updated", false);
+    EXPECT_EQ(ReadFile(path), "{\n   \"updated\" : false\n}\n");
+}
+
+TEST_F(JsConfigTest, BrokenFileKeepsWhatWasReadBeforeTheError) {
+    const std::string path = dir.File("broken.json");
+    WriteFile(path, R"({"a": 1, "b": )");
+    JsConfig* config = Open(path);
+    EXPECT_EQ(config->GetValue("a").asInt(), 1);
+    EXPECT_TRUE(config->GetValue("b").isNull());
+    config->SetValue("c", 3);
+    Json::Value written;
+    Json::Reader reader;
+    ASSERT_TRUE(reader.parse(ReadFile(path), written));
+    EXPECT_EQ(written["a"].asInt(), 1);
+    EXPECT_EQ(written["c"].asInt(), 3);
+}
+
+TEST_F(JsConfigTest, NonObjectDocumentThrowsAndReleasesTheLock) {
+    const std::string path = dir.File("array.json");
+    WriteFile(path, "[1, 2]");
+    JsConfig* config = Open(path);
+    EXPECT_THROW(config->GetValue("a"), std::exception);
+    // A lock left held would hang here instead of throwing again.
+    EXPECT_THROW(config->GetValue("a"), std::exception);
+    EXPECT_THROW(config->SetValue("a", 1), std::exception);
+    EXPECT_EQ(ReadFile(path), "[1, 2]");
+}
+
+TEST_F(JsConfigTest, ResetInstanceThenAnotherFileSeesOnlyThatFile) {
+    const std::string first = dir.File("first.json");
+    const std::string second = dir.File("second.json");
+    WriteFile(first, R"({"only_first":1,"shared":"first"})");
+    WriteFile(second, R"({"only_second":2,"shared":"second"})");
+    JsConfig* config = Open(first);
+    EXPECT_EQ(config->GetValue("shared").asString(), "first");
+
+    JsConfig::ResetInstance();
+    config = Open(second);
+    EXPECT_TRUE(config->GetValue("only_first").isNull());
+    EXPECT_EQ(config->GetValue("only_second").asInt(), 2);
+    EXPECT_EQ(config->GetValue("shared").asString(), "second");
+}
+
+TEST_F(JsConfigTest, ResetInstanceThenUnreadableFileStartsEmpty) {
+    const std::string first = dir.File("first.json");
+    WriteFile(first, R"({"a":1})");
+    Open(first);
+    JsConfig::ResetInstance();
+    JsConfig* config = Open(dir.File("absent.json"));
+    EXPECT_TRUE(config->GetValue("a").isNull());
+}
+
+TEST_F(JsConfigTest, NewPathWithoutResetWritesTheOldDocumentThere) {
+    const std::string first = dir.File("first.json");
+    WriteFile(first, R"({"a":1})");
+    JsConfig* config = Open(first);
+
+    std::string second = dir.File("second.json");
+    JsConfig::SetFileConfigPath(second);
+    EXPECT_EQ(JsConfig::GetInstance(), config);
+    EXPECT_EQ(config->GetValue("a").asInt(), 1);
+    config->SetValue("b", 2);
+    EXPECT_EQ(ReadFile(second), "{\n   \"a\" : 1,\n   \"b\" : 2\n}\n");
+    EXPECT_EQ(ReadFile(first), R"({"a":1})");
+}
+
+TEST_F(JsConfigTest, UnwritableFileKeepsTheValueInTheDocument) {
+    JsConfig* config = Open(dir.Path() + "/no/such/dir/conf.json");
+    config->SetValue("a", 5);
+    EXPECT_EQ(config->GetValue("a").asInt(), 5);
+}
+
+TEST_F(JsConfigTest, SetValueLogsTheChangeAtDebugLevel) {
+    const std::string logPath = dir.File("log.txt");
+    Log::Create(logPath, true, false, Log::NOTE, Log::NOTE);
+    JsConfig* config = Open(dir.File("conf.json"));
+
+    Json::Value object(Json::objectValue);
+    object["x"] = 1;
+    config->SetValue("s", std::string("v%s"));
+    config->SetValue("i", -7);
+    config->SetValue("b", false);
+    config->SetValue("j", object);
+    Log::Release();
+
+    const std::string log = ReadFile(logPath);
+    const std::string kExpected[] = {
+        "[DBUG]", "SetValue key[s] value[v%s]\n", "SetValue key[i] value[-7]\n",
+        "SetValue key[b] value[false]\n", "SetValue key[j] value[" + object.toStyledString() + "]\n"};
+    for (const std::string& expected : kExpected) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(log.find(expected), std::string::npos) << log;
+    }
+}
+
+TEST_F(JsConfigTest, ConcurrentChangesLeaveACompleteFile) {
+    const std::string path = dir.File("conc.json");
+    JsConfig* config = Open(path);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([config, t] {
+            for (int i = 0; i < 50; ++i) {
+                config->SetValue("k" + std::to_string(t), i);
+                config->GetValue("k0");
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    Json::Value written;
+    Json::Reader reader;
+    ASSERT_TRUE(reader.parse(ReadFile(path), written));
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(written["k" + std::to_string(t)].asInt(), 49);
+    }
+}
+
+}  // namespace
