@@ -5,6 +5,22 @@
 namespace libX {
 namespace utils {
 
+namespace {
+// A thread cancelled inside a condition wait leaves it with the mutex held;
+// unwinding through this releases it, so the event stays usable (the end of
+// a cancelled thread object sets its own wake-up event).
+class MutexRelease {
+public:
+    explicit MutexRelease(pthread_mutex_t* mutex) : m_mutex(mutex) {}
+    ~MutexRelease() { pthread_mutex_unlock(m_mutex); }
+    MutexRelease(const MutexRelease&) = delete;
+    MutexRelease& operator=(const MutexRelease&) = delete;
+
+private:
+    pthread_mutex_t* m_mutex;
+};
+}  // namespace
+
 WaiterImpl::WaiterImpl(bool autoReset) : m_autoReset(autoReset), m_signalled(false) {
     // An event without a working mutex or condition would fail every wait
     // silently; refuse to build one instead.
@@ -44,18 +60,16 @@ bool WaiterImpl::Wait() {
     if (pthread_mutex_lock(&m_mutex) != 0) {
         return false;
     }
-    bool seen = true;
+    MutexRelease release(&m_mutex);
     while (!m_signalled) {
         if (pthread_cond_wait(&m_cond, &m_mutex) != 0) {
-            seen = false;
-            break;
+            return false;
         }
     }
-    if (seen && m_autoReset) {
+    if (m_autoReset) {
         m_signalled = false;
     }
-    pthread_mutex_unlock(&m_mutex);
-    return seen;
+    return true;
 }
 
 timespec WaiterImpl::Deadline(const timeval& now, unsigned int ms) {
@@ -76,20 +90,19 @@ bool WaiterImpl::Wait(unsigned int ms) {
     if (pthread_mutex_lock(&m_mutex) != 0) {
         return false;
     }
+    MutexRelease release(&m_mutex);
     timeval now;
     gettimeofday(&now, nullptr);
     // Absolute wall-clock deadline: a clock change moves a wait under way.
     const timespec deadline = Deadline(now, ms);
     while (!m_signalled) {
         if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) != 0) {
-            pthread_mutex_unlock(&m_mutex);
             return false;
         }
     }
     if (m_autoReset) {
         m_signalled = false;
     }
-    pthread_mutex_unlock(&m_mutex);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Libraries/Thread/ThreadPool/TThread.h"
-#include "Sources/Log/Log.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/ThreadState.h"
 
@@ -26,14 +26,10 @@ private:
 
 class TThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::Create(m_dir.File("thread.log"), false, false, Log::NOTE, Log::NOTE);
-    }
-    void TearDown() override { Log::Release(); }
-    std::string Logged() const { return testsupport::ReadFile(m_dir.File("thread.log")); }
+    std::string Logged() const { return m_log.Text(); }
 
 private:
-    testsupport::TempDir m_dir;
+    testsupport::LogCapture m_log;
 };
 
 long long NowMicros() {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Libraries/Thread/ThreadPool/ThreadPool.h"
-#include "Sources/Log/Log.h"
 #include "Sources/Utils/Exception.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/ThreadState.h"
 
@@ -24,17 +24,13 @@ namespace {
 
 const std::chrono::milliseconds kStillBlocked(100);
 
-// Writes the log to a file of its own, so a test can read what was logged.
+// Every test reads what it logged.
 class ThreadPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::Create(m_dir.File("pool.log"), false, false, Log::NOTE, Log::NOTE);
-    }
-    void TearDown() override { Log::Release(); }
-    std::string Logged() const { return testsupport::ReadFile(m_dir.File("pool.log")); }
+    std::string Logged() const { return m_log.Text(); }
 
 private:
-    testsupport::TempDir m_dir;
+    testsupport::LogCapture m_log;
 };
 
 // Records which thread ran each job, in order.
