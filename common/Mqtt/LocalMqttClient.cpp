@@ -67,6 +67,8 @@ LocalMqttClient::~LocalMqttClient() {
         }
         m_timerId = -1;
     }
+    // Connected: a graceful stop (see Disconnect). Otherwise the thread, if
+    // any, is in the library's own reconnect loop and only a forced stop ends it.
     if (m_isConnect) {
         Disconnect();
     }
@@ -194,10 +196,10 @@ bool LocalMqttClient::Disconnect() {
         }
         client = m_client;
     }
-    // Not a forced stop: the handle stays in use, and a thread cancelled
-    // inside the library can leave the client's own mutexes locked (the next
-    // call on the handle would hang). After the disconnect the thread ends by
-    // itself once woken.
+    // Not a forced stop: a thread cancelled inside the library (or inside our
+    // log callback) can leave the client's own mutexes locked, and the next
+    // call on the handle hangs. After the disconnect the thread ends by itself
+    // once woken.
     mosquitto_loop_stop(client, false);
     m_isConnect = false;
     return true;
