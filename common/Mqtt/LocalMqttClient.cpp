@@ -18,7 +18,7 @@ std::mutex LocalMqttClient::m_handleLock;
 
 namespace {
 
-const unsigned int kReconnectDelay = 3;     // seconds
+const unsigned int kReconnectDelay = 3;      // seconds
 const unsigned int kReconnectDelayMax = 12;  // seconds
 
 // A top-level text setting of the configuration; empty when there is no
@@ -230,8 +230,8 @@ bool LocalMqttClient::Subscribed(int result, const std::string& topics) {
 bool LocalMqttClient::Publish(std::string topic, std::string payload) {
     const int length = static_cast<int>(std::strlen(payload.c_str()));
     std::lock_guard<std::mutex> guard(m_handleLock);
-    return mosquitto_publish(m_client, nullptr, topic.c_str(), length, payload.c_str(), 0,
-                             false) == MOSQ_ERR_SUCCESS;
+    return mosquitto_publish(m_client, nullptr, topic.c_str(), length, payload.c_str(), 0, false) ==
+           MOSQ_ERR_SUCCESS;
 }
 
 void LocalMqttClient::AddFunctor(Receiver receiver) { m_signalPush.AddFunctor(receiver); }

@@ -73,7 +73,7 @@ public:
     static void HandleLog(struct mosquitto* client, void* userData, int level, const char* text);
 
     // 30 s: period of the reconnect check.
-    static const unsigned int ReconnectPeriod = 30;
+    static constexpr unsigned int ReconnectPeriod = 30;
 
 private:
     // Credentials, reconnect delay and callbacks of a client that nobody

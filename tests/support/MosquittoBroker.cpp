@@ -91,8 +91,8 @@ bool MosquittoBroker::WriteConfig() {
     if (!m_options.user.empty()) {
         const std::string passwords = m_dir.File("passwords");
         std::remove(passwords.c_str());
-        const pid_t pid = Spawn({kPasswd, "-c", "-b", passwords, m_options.user,
-                                 m_options.password});
+        const pid_t pid =
+            Spawn({kPasswd, "-c", "-b", passwords, m_options.user, m_options.password});
         int status = 0;
         if (pid < 0 || !Reap(pid, std::chrono::seconds(10), &status) || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {
