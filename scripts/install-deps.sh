@@ -5,7 +5,7 @@ pkgs=(cmake g++ make pkg-config
       libjsoncpp-dev libmosquitto-dev libcurl4-openssl-dev libssl-dev
       libglib2.0-dev libgpiod-dev libgtest-dev libgmock-dev
       mosquitto mosquitto-clients dbus-daemon python3 openssl
-      iproute2 util-linux procps)
+      iproute2 util-linux procps net-tools)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

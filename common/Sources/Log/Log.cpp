@@ -67,7 +67,7 @@ void Log::Write(Log::Level level, const char* format, ...) {
 
 void Log::Queue(const std::string& text) {
     std::shared_lock<std::shared_mutex> lock(InstanceMutex());
-    if (m_pLogImpl == nullptr) {
+    if (m_pInstance == nullptr || m_pLogImpl == nullptr) {
         return;
     }
     try {
@@ -77,17 +77,13 @@ void Log::Queue(const std::string& text) {
 }
 
 void Log::PushQueue() {
-    LogImpl* impl = nullptr;
-    {
-        std::shared_lock<std::shared_mutex> lock(InstanceMutex());
-        impl = m_pLogImpl;
-    }
-    // PushQueue writes through Log::Write, which takes the shared lock itself.
-    if (impl == nullptr) {
+    // Held for the whole push so Release cannot free the writer under it.
+    std::shared_lock<std::shared_mutex> lock(InstanceMutex());
+    if (m_pLogImpl == nullptr) {
         return;
     }
     try {
-        impl->PushQueue();
+        m_pLogImpl->PushQueue();
     } catch (const std::exception&) {
     }
 }

@@ -157,7 +157,15 @@ void LogImpl::Write(Log::Level level, const char* format, void* args) {
     }
 }
 
+void LogImpl::WriteFormatted(Log::Level level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write(level, format, &args);
+    va_end(args);
+}
+
 void LogImpl::Queue(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.push_back(text);
     ++m_queueSize;
     if (m_queueSize > kMaxQueued) {
@@ -167,11 +175,17 @@ void LogImpl::Queue(const std::string& text) {
 }
 
 void LogImpl::PushQueue() {
-    for (const std::string& text : m_queue) {
-        Log::Write(Log::NOTE, "%s", text.c_str());
+    // Take the texts out first: texts queued while these are written wait for
+    // the next push instead of being cleared unwritten.
+    std::list<std::string> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        pending.swap(m_queue);
+        m_queueSize = 0;
     }
-    m_queue.clear();
-    m_queueSize = 0;
+    for (const std::string& text : pending) {
+        WriteFormatted(Log::NOTE, "%s", text.c_str());
+    }
 }
 
 void LogImpl::ChangeLogFileLevel(Log::Level level) {

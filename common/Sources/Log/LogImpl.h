@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The one writer behind Log: stamps each message with level, local time and
@@ -21,7 +22,9 @@ public:
 
     // `args` points to the caller's va_list.
     void Write(Log::Level level, const char* format, void* args);
+    // Any thread. Keeps at most 500 texts; a text beyond that is dropped.
     void Queue(const std::string& text);
+    // Writes the queued texts at NOTE, oldest first, and empties the queue.
     void PushQueue();
     void ChangeLogFileLevel(Log::Level level);
     void ChangeLogConsoleLevel(Log::Level level);
@@ -32,12 +35,17 @@ public:
     static unsigned int ToEscapeCode(Log::Level level);
 
 private:
+    // Write with a format and its arguments given here.
+    void WriteFormatted(Log::Level level, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+
     struct FileCloser {
         void operator()(FILE* f) const { std::fclose(f); }
     };
 
     std::list<std::string> m_queue;
     std::size_t m_queueSize;
+    std::mutex m_queueMutex;  // guards the queue only
     std::string m_path;
     bool m_append;
     bool m_console;

@@ -8,20 +8,20 @@
 namespace libX {
 namespace utils {
 
-Exception::Exception() = default;
+Exception::Exception() noexcept = default;
 
-Exception::Exception(Prefixed, const char* prefix) : message(prefix) {}
+Exception::Exception(Prefixed, const char* prefix) noexcept : message(prefix) {}
 
-Exception::Exception(const char* format, ...) : message("[exception] ") {
+Exception::Exception(const char* format, ...) noexcept : message("[exception] ") {
     va_list args;
     va_start(args, format);
     SetParams(format, args);
     va_end(args);
 }
 
-Exception::Exception(const Exception& other) : std::exception(other), message(other.message) {}
+Exception::Exception(const Exception& other) noexcept : std::exception(other), message(other.message) {}
 
-Exception& Exception::operator=(const Exception& other) {
+Exception& Exception::operator=(const Exception& other) noexcept {
     message = other.message;
     return *this;
 }
@@ -40,15 +40,15 @@ void Exception::SetParams(const char* format, va_list args) {
 }
 
 #define LIBX_DEFINE_EXCEPTION(Name, defaultMessage, prefix)                        \
-    Name::Name() : Exception(Prefixed(), defaultMessage) {}                        \
-    Name::Name(const char* format, ...) : Exception(Prefixed(), prefix) {          \
+    Name::Name() noexcept : Exception(Prefixed(), defaultMessage) {}               \
+    Name::Name(const char* format, ...) noexcept : Exception(Prefixed(), prefix) { \
         va_list args;                                                              \
         va_start(args, format);                                                    \
         SetParams(format, args);                                                   \
         va_end(args);                                                              \
     }                                                                              \
-    Name::Name(const Name& other) : Exception(other) {}                            \
-    Name& Name::operator=(const Name& other) {                                     \
+    Name::Name(const Name& other) noexcept : Exception(other) {}                   \
+    Name& Name::operator=(const Name& other) noexcept {                            \
         Exception::operator=(other);                                               \
         return *this;                                                              \
     }                                                                              \

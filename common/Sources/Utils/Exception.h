@@ -10,12 +10,14 @@ namespace utils {
 // Base of the runtime's exceptions: one message, a kind prefix followed by
 // printf text of at most 1023 characters. Throw them with LIBX_THROW so every
 // message ends in " thread [%d] at [%s] line [%d]".
+// Building or copying one never throws: a failure there (memory exhausted)
+// ends the process.
 class Exception : public std::exception {
 public:
-    Exception();
-    explicit Exception(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    Exception(const Exception& other);
-    Exception& operator=(const Exception& other);
+    Exception() noexcept;
+    explicit Exception(const char* format, ...) noexcept __attribute__((format(printf, 2, 3)));
+    Exception(const Exception& other) noexcept;
+    Exception& operator=(const Exception& other) noexcept;
     ~Exception() override;
 
     const char* what() const noexcept override;
@@ -24,17 +26,18 @@ public:
 
 protected:
     struct Prefixed {};
-    Exception(Prefixed, const char* prefix);
+    Exception(Prefixed, const char* prefix) noexcept;
     std::string message;
 };
 
 #define LIBX_DECLARE_EXCEPTION(Name)                                                  \
     class Name : public Exception {                                                   \
     public:                                                                           \
-        Name();                                                                       \
-        explicit Name(const char* format, ...) __attribute__((format(printf, 2, 3))); \
-        Name(const Name& other);                                                      \
-        Name& operator=(const Name& other);                                           \
+        Name() noexcept;                                                              \
+        explicit Name(const char* format, ...) noexcept                               \
+            __attribute__((format(printf, 2, 3)));                                    \
+        Name(const Name& other) noexcept;                                             \
+        Name& operator=(const Name& other) noexcept;                                  \
         ~Name() override;                                                             \
         const char* what() const noexcept override;                                   \
     }

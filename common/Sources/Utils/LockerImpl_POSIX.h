@@ -3,6 +3,8 @@
 #include "Sources/Utils/Core.h"
 
 #include <pthread.h>
+#include <sys/time.h>
+#include <time.h>
 
 namespace libX {
 namespace utils {
@@ -22,6 +24,9 @@ public:
 
     // The native mutex, for condition variables that wait on it.
     pthread_mutex_t* Native() { return &m_mutex; }
+
+    // Absolute realtime deadline `ms` milliseconds after wall-clock `now`.
+    static struct timespec DeadlineAfter(const struct timeval& now, unsigned int ms);
 
 private:
     pthread_mutex_t m_mutex;
