@@ -18,7 +18,7 @@ std::mutex LocalMqttClient::m_handleLock;
 
 namespace {
 
-const unsigned int kReconnectDelay = 3;     // seconds
+const unsigned int kReconnectDelay = 3;      // seconds
 const unsigned int kReconnectDelayMax = 12;  // seconds
 
 // A top-level text setting of the configuration; empty when there is no
@@ -67,6 +67,8 @@ LocalMqttClient::~LocalMqttClient() {
         }
         m_timerId = -1;
     }
+    // Connected: a graceful stop (see Disconnect). Otherwise the thread, if
+    // any, is in the library's own reconnect loop and only a forced stop ends it.
     if (m_isConnect) {
         Disconnect();
     }
@@ -194,10 +196,10 @@ bool LocalMqttClient::Disconnect() {
         }
         client = m_client;
     }
-    // Not a forced stop: the handle stays in use, and a thread cancelled
-    // inside the library can leave the client's own mutexes locked (the next
-    // call on the handle would hang). After the disconnect the thread ends by
-    // itself once woken.
+    // Not a forced stop: a thread cancelled inside the library (or inside our
+    // log callback) can leave the client's own mutexes locked, and the next
+    // call on the handle hangs. After the disconnect the thread ends by itself
+    // once woken.
     mosquitto_loop_stop(client, false);
     m_isConnect = false;
     return true;
@@ -228,8 +230,8 @@ bool LocalMqttClient::Subscribed(int result, const std::string& topics) {
 bool LocalMqttClient::Publish(std::string topic, std::string payload) {
     const int length = static_cast<int>(std::strlen(payload.c_str()));
     std::lock_guard<std::mutex> guard(m_handleLock);
-    return mosquitto_publish(m_client, nullptr, topic.c_str(), length, payload.c_str(), 0,
-                             false) == MOSQ_ERR_SUCCESS;
+    return mosquitto_publish(m_client, nullptr, topic.c_str(), length, payload.c_str(), 0, false) ==
+           MOSQ_ERR_SUCCESS;
 }
 
 void LocalMqttClient::AddFunctor(Receiver receiver) { m_signalPush.AddFunctor(receiver); }

@@ -46,8 +46,9 @@ public:
     // The 30-second check: rebuilds and reconnects the client while the
     // connected flag is clear. Owning thread (timer callback).
     void Reconnect(void* unused);
-    // Disconnects and stops the network thread; false when the library
-    // refuses (the thread keeps running then).
+    // Disconnects and stops the network thread, waiting for it to finish the
+    // message it is handing out; false when the library refuses (the thread
+    // keeps running then).
     bool Disconnect();
     static bool IsConnect();
     // QoS 0 subscription; false when not connected or refused.
@@ -72,7 +73,7 @@ public:
     static void HandleLog(struct mosquitto* client, void* userData, int level, const char* text);
 
     // 30 s: period of the reconnect check.
-    static const unsigned int ReconnectPeriod = 30;
+    static constexpr unsigned int ReconnectPeriod = 30;
 
 private:
     // Credentials, reconnect delay and callbacks of a client that nobody

@@ -173,8 +173,12 @@ void HttpTestServer::SetScript(const std::string& json) {
 void HttpTestServer::ClearRequests() { Control("POST", "/__control/reset", ""); }
 
 std::vector<RecordedRequest> HttpTestServer::Requests() const {
+    return ReadRecordedRequests(m_dir.File("requests.jsonl"));
+}
+
+std::vector<RecordedRequest> ReadRecordedRequests(const std::string& path) {
     std::vector<RecordedRequest> requests;
-    std::istringstream lines(ReadFile(m_dir.File("requests.jsonl")));
+    std::istringstream lines(ReadFile(path));
     std::string line;
     Json::Reader reader;
     while (std::getline(lines, line)) {

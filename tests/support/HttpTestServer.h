@@ -21,6 +21,9 @@ struct RecordedRequest {
     std::vector<std::string> HeaderValues(const std::string& name) const;
 };
 
+// The requests recorded in a --requests-file of scripted_http_server.py.
+std::vector<RecordedRequest> ReadRecordedRequests(const std::string& path);
+
 // The scripted HTTP(S) server of tests/support/scripted_http_server.py (see
 // its description for the script's form), run as a child process on
 // 127.0.0.1. Started by the constructor, stopped by PID in the destructor.

@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,15 +20,24 @@ namespace {
 const char kBroker[] = "/usr/sbin/mosquitto";
 const char kPasswd[] = "/usr/bin/mosquitto_passwd";
 
+// Starts `argv` (full path first). The child is killed when the thread that
+// started it ends, so a test that aborts (a sanitizer halt, a crash) leaves no
+// process behind.
 pid_t Spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-        return -1;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(126);
+        }
+        execv(args[0], args.data());
+        _exit(127);
     }
     return pid;
 }
@@ -91,8 +100,8 @@ bool MosquittoBroker::WriteConfig() {
     if (!m_options.user.empty()) {
         const std::string passwords = m_dir.File("passwords");
         std::remove(passwords.c_str());
-        const pid_t pid = Spawn({kPasswd, "-c", "-b", passwords, m_options.user,
-                                 m_options.password});
+        const pid_t pid =
+            Spawn({kPasswd, "-c", "-b", passwords, m_options.user, m_options.password});
         int status = 0;
         if (pid < 0 || !Reap(pid, std::chrono::seconds(10), &status) || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0) {

@@ -11,7 +11,9 @@ namespace testsupport {
 
 // A private mosquitto broker on 127.0.0.1 for one test. It listens on a free
 // port (or the one given), optionally requires a user name and password, and
-// is stopped by its PID when the object goes away, even when the test fails.
+// is stopped by its PID when the object goes away, even when the test fails;
+// should the test process die instead, the broker dies with the thread that
+// started it (start it from the test's own thread).
 class MosquittoBroker {
 public:
     struct Options {

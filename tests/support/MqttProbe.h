@@ -34,7 +34,8 @@ public:
     // Publishes `payload` (all its bytes) at QoS 0 and waits until it is sent.
     bool Publish(const std::string& topic, const std::string& payload);
     // Waits until at least `count` messages have arrived.
-    bool WaitForMessages(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    bool WaitForMessages(size_t count,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
     std::vector<Message> Messages();
 
 private:

@@ -17,14 +17,14 @@
 // the caller and must outlive their timer.
 class SysTemTimer : public libX::utils::Core {
 public:
-    static const int MaxTimer = 200;
+    static constexpr int MaxTimer = 200;
 
     // One slot; all fields zero while free (the generation survives).
     struct AtomTimer {
         unsigned int start;    // wall-clock second of the last arming
         unsigned int timeout;  // period, seconds
         bool active;
-        signed char repeat;  // 0 or 1: once; n: n times; negative: until cancelled
+        signed char repeat;           // 0 or 1: once; n: n times; negative: until cancelled
         CBFunctor1<void*>* callback;  // null: slot free
         void* argument;
         // Bumped by every StartTimer so Process can tell, after a callback,

@@ -160,7 +160,7 @@ TEST_F(LocalMqttClientTest, ReceiversGetSubscribedMessagesOnTheNetworkThread) {
     inbox.name = "first";
     inbox.journal = &order;
     LocalMqttClient::AddFunctor(second.Functor());
-    LocalMqttClient::AddFunctor(inbox.Functor());  // again: moves behind `second`
+    LocalMqttClient::AddFunctor(inbox.Functor());   // again: moves behind `second`
     LocalMqttClient::AddFunctor(second.Functor());  // and once more: `second` last
 
     NewClient(broker.Port());
@@ -405,9 +405,9 @@ TEST(LocalMqttClientCallbackTest, LibraryLogLevelsMapToLogLevels) {
         int level;
         const char* tag;  // null: not logged
     } kCases[] = {
-        {4, "[WARN]"},  {8, "[EROR]"},  {16, "[DBUG]"}, {0, "[DBUG]"},   {1, "[INFO]"},
-        {2, "[INFO]"},  {32, "[INFO]"}, {64, "[INFO]"}, {128, "[INFO]"}, {-1, "[INFO]"},
-        {3, nullptr},   {256, nullptr}, {-2, nullptr},
+        {4, "[WARN]"}, {8, "[EROR]"},  {16, "[DBUG]"}, {0, "[DBUG]"},   {1, "[INFO]"},
+        {2, "[INFO]"}, {32, "[INFO]"}, {64, "[INFO]"}, {128, "[INFO]"}, {-1, "[INFO]"},
+        {3, nullptr},  {256, nullptr}, {-2, nullptr},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.level);

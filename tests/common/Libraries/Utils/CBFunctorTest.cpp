@@ -37,8 +37,7 @@ public:
 typedef CBMemberTranslator3<std::string, std::string, int, Receiver,
                             void (Receiver::*)(const std::string&, const std::string&, int)>
     MessageTranslator;
-typedef CBMemberTranslator1wRet<void*, void*, Receiver, void* (Receiver::*)(void*)>
-    BodyTranslator;
+typedef CBMemberTranslator1wRet<void*, void*, Receiver, void* (Receiver::*)(void*)> BodyTranslator;
 
 }  // namespace
 
@@ -78,7 +77,8 @@ TEST(CBFunctorTest, NoArgumentFunctorCallsItsMember) {
 TEST(CBFunctorTest, VirtualMemberCallsOverrideOfDynamicType) {
     Derived d;
     Base& asBase = d;
-    const CBFunctor1<int> f = CBMemberTranslator1<int, Base, void (Base::*)(int)>(asBase, &Base::Who);
+    const CBFunctor1<int> f =
+        CBMemberTranslator1<int, Base, void (Base::*)(int)>(asBase, &Base::Who);
     f(3);
     EXPECT_EQ("derived3", d.last);
 }

@@ -32,8 +32,8 @@ public:
     explicit OneShot(SigFunc1<int>& signal) : m_signal(signal) {}
     void Fire(int) {
         ++calls;
-        m_signal.DelFunctor(CBMemberTranslator1<int, OneShot, void (OneShot::*)(int)>(
-            *this, &OneShot::Fire));
+        m_signal.DelFunctor(
+            CBMemberTranslator1<int, OneShot, void (OneShot::*)(int)>(*this, &OneShot::Fire));
     }
     int calls = 0;
 
@@ -101,8 +101,8 @@ TEST(SigFuncTest, CalleeRemovingItselfIsCalledThisOnceOnly) {
     Listener after("after", j);
     SigFunc1<int> signal;
     OneShot once(signal);
-    signal.AddFunctor(CBMemberTranslator1<int, OneShot, void (OneShot::*)(int)>(once,
-                                                                                &OneShot::Fire));
+    signal.AddFunctor(
+        CBMemberTranslator1<int, OneShot, void (OneShot::*)(int)>(once, &OneShot::Fire));
     signal.AddFunctor(ListenerFunctor(after, &Listener::First));
     signal.Raise(1);
     signal.Raise(2);
@@ -167,9 +167,9 @@ TEST(SigFuncTest, ConcurrentRegistrationKeepsOneEntryPerCallee) {
         threads.emplace_back([&signal, &sinks] {
             for (int round = 0; round < 200; ++round) {
                 for (Sink& s : sinks) {
-                    signal.AddFunctor(CBMemberTranslator1wRet<void*, void*, Sink,
-                                                              void* (Sink::*)(void*)>(s,
-                                                                                      &Sink::Body));
+                    signal.AddFunctor(
+                        CBMemberTranslator1wRet<void*, void*, Sink, void* (Sink::*)(void*)>(
+                            s, &Sink::Body));
                 }
                 (void)signal.Functors();
             }

@@ -24,7 +24,9 @@ unsigned int SelfId() { return static_cast<unsigned int>(pthread_self()); }
 // A timer callback that counts its calls and may run an action inside them.
 class Probe {
 public:
-    Probe() : functor(CBMemberTranslator1<void*, Probe, void (Probe::*)(void*)>(*this, &Probe::OnTimer)) {}
+    Probe()
+        : functor(
+              CBMemberTranslator1<void*, Probe, void (Probe::*)(void*)>(*this, &Probe::OnTimer)) {}
     void OnTimer(void* arg) {
         ++calls;
         lastArg = arg;
@@ -84,12 +86,9 @@ TEST_F(SysTemTimerTest, RepeatCountDecidesTheNumberOfFirings) {
         int firings;  // over 10 passes of one period each
         bool stillInUse;
     } kCases[] = {
-        {0, 1, false},
-        {1, 1, false},
-        {3, 3, false},
-        {127, 10, true},
-        {-1, 10, true},
-        {static_cast<signed char>(255), 10, true},  // a caller's 255 is -1
+        {0, 1, false},    {1, 1, false},
+        {3, 3, false},    {127, 10, true},
+        {-1, 10, true},   {static_cast<signed char>(255), 10, true},  // a caller's 255 is -1
         {-128, 10, true},
     };
     for (const auto& c : kCases) {

@@ -1,0 +1,19 @@
+#include "Libraries/Thread/ThreadPool/TCondition.h"
+
+#include "Sources/Utils/Exception.h"
+#include "Sources/Utils/LockerImpl_POSIX.h"
+
+TCondition::TCondition() {
+    const int error = pthread_cond_init(&m_cond, nullptr);
+    if (error != 0) {
+        LIBX_THROW(libX::utils::Exception, "cann't create condition (%d)", error);
+    }
+}
+
+TCondition::~TCondition() { pthread_cond_destroy(&m_cond); }
+
+void TCondition::Wait() { pthread_cond_wait(&m_cond, GetPtr()->Native()); }
+
+void TCondition::Signal() { pthread_cond_signal(&m_cond); }
+
+void TCondition::BroadCast() { pthread_cond_broadcast(&m_cond); }

@@ -1,0 +1,10 @@
+#include "Sources/Thread/Notification.h"
+
+namespace libX {
+namespace utils {
+
+Notification::Notification() = default;
+Notification::~Notification() = default;
+
+}  // namespace utils
+}  // namespace libX

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <deque>
+
+#include "Libraries/Utils/AutoPtr.h"
+#include "Sources/Thread/Notification.h"
+#include "Sources/Utils/Locker.h"
+#include "Sources/Utils/Waiter.h"
+
+namespace libX {
+namespace utils {
+
+// First-in first-out queue of notifications between any number of producer
+// and consumer threads. A notification enqueued while consumers wait goes
+// straight to the one that has waited longest. Every operation may be called
+// from any thread; the lock is never held while a consumer sleeps.
+class NotificationQueue {
+public:
+    NotificationQueue();
+    // Clears the queue. No thread may wait on it any more.
+    ~NotificationQueue();
+    NotificationQueue(const NotificationQueue&) = delete;
+    NotificationQueue& operator=(const NotificationQueue&) = delete;
+
+    // Appends `n`, or hands it to the longest-waiting consumer.
+    void Enqueue(AutoPtr<Notification> n);
+    // As Enqueue, but a queued `n` goes before everything already queued.
+    void EnqueueUrgent(AutoPtr<Notification> n);
+    // The front notification, or null when empty; never waits. A result
+    // carries one reference that the caller gives up with Release().
+    Notification* Dequeue();
+    // As Dequeue, but waits for a notification; null only after WakeUpAll.
+    Notification* WaitDequeue();
+    // As WaitDequeue, waiting at most `ms` milliseconds (wall-clock deadline);
+    // null on time-out or after WakeUpAll.
+    Notification* WaitDequeue(unsigned int ms);
+    // Wakes every waiting consumer without a notification.
+    void WakeUpAll();
+
+    bool Empty() const;
+    int Size() const;
+    // True when at least one consumer waits.
+    bool HasIdleThreads() const;
+    // Drops every queued notification; waiting consumers are not affected.
+    void Clear();
+
+    // The process-wide queue, created on first use and never freed.
+    static NotificationQueue* Default();
+
+private:
+    // One per waiting consumer, made and freed by that consumer.
+    struct WaitInfo {
+        WaitInfo() : event(true) {}
+        AutoPtr<Notification> notification;
+        Waiter event;
+    };
+
+    void Enqueue(AutoPtr<Notification>& n, bool urgent);
+    Notification* WaitDequeue(bool timed, unsigned int ms);
+    // Removes and returns the front notification; the lock is held.
+    AutoPtr<Notification> DequeueOne();
+
+    std::deque<AutoPtr<Notification> > m_queue;
+    std::deque<WaitInfo*> m_waitList;
+    mutable Locker m_lock;
+};
+
+}  // namespace utils
+}  // namespace libX
