@@ -1,5 +1,5 @@
 #include "AirliftStartup.h"
-#include "MsgSession/MsgSession.h"
+#include "OtaManager/OtaManager.h"
 #include "Sources/Log/Log.h"
 
 #include <cstdio>
@@ -19,20 +19,12 @@ int main(int argc, char* argv[]) {
         }
         startup.Start();
 
-        // ---- Hand-over to the update manager (its helper fills this in) ----
-        // OtaManager manager(startup.UrlBase().c_str(), kMqttPort,
-        //                    startup.MacAddr().c_str(), startup.KeepAlive());
-        // manager.SetVersionInfo(startup.InfoPath());
-        // manager.Connect();
-        // for (;;) { manager.Process(); usleep(50000); }
-        //
-        // Until then the bus connection alone runs: keepalives and command
-        // parsing, without anyone to act on the commands.
-        const char* mac = startup.MacAddr().c_str();
-        MsgSession session("127.0.0.1", kMqttPort, mac, startup.KeepAlive());
-        session.Start();
+        OtaManager manager(startup.UrlBase().c_str(), kMqttPort, startup.MacAddr().c_str(),
+                           startup.KeepAlive());
+        manager.SetVersionInfo(startup.InfoPath());
+        manager.Connect();
         for (;;) {
-            session.Process();
+            manager.Process();
             usleep(50000);
         }
     } catch (const std::exception& e) {

@@ -220,6 +220,8 @@ TEST_F(AirliftUpdateCycleTest, AnApplicationUpdateIsInstalledRebootedIntoAndRepo
         EXPECT_EQ(call.find("sysupgrade"), std::string::npos) << call;
     }
     EXPECT_EQ(m_sandbox.DaemonExits().size(), 1u) << "only the reboot ended a run";
+    EXPECT_EQ(m_sandbox.DaemonOutput().find("Sanitizer"), std::string::npos)
+        << m_sandbox.DaemonOutput();
     EXPECT_EQ(ReadFile(LogPath()).find("TESTKEY0123456789ABC"), std::string::npos);
 }
 
@@ -254,9 +256,41 @@ TEST_F(AirliftUpdateCycleTest, AnInterruptedUpgradeIsReportedRestoredAndRebooted
     const auto calls = m_sandbox.StubCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "reboot"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "/etc/init.d/warderd start"), 1);
+    EXPECT_EQ(m_sandbox.DaemonOutput().find("Sanitizer"), std::string::npos)
+        << m_sandbox.DaemonOutput();
     for (const std::string& call : calls) {
         EXPECT_EQ(call.find("sysupgrade"), std::string::npos) << call;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AirliftUpdateCycleTest, AForceCheckOnTheBusAsksTheServerAtOnceWithItsForce) {
+    WriteScript(Answer(NoOffer()));
+    WriteFile(Config(), ConfigText(12));
+    WriteFile(Info(), "{}\n");
+    ASSERT_TRUE(Run("")) << m_sandbox.Diagnostics();
+
+    // Idle after Initial's first check (about 25 s after the start).
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return Requests("/ota/check-update-ota").size() == 1; }, 90s))
+        << m_sandbox.Diagnostics();
+    const std::string command =
+        R"({"cmd":"set","reqid":"F1","source":"cloud","objects":[{"type":"ota","data":[)"
+        R"({"cmd":"requestCheckUpdateOta","json_data":{"mac":"any"},"force":1}]}]})";
+    ASSERT_TRUE(m_sandbox.Publish("component/ota/control", command));
+
+    // The next scheduled check is a minute away: this one is the command's.
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return Requests("/ota/check-update-ota").size() == 2; }, 20s))
+        << m_sandbox.Diagnostics();
+    Json::Value body;
+    Json::Reader().parse(Requests("/ota/check-update-ota")[1]["body"].asString(), body, false);
+    EXPECT_EQ(body["force"], 1);
+    EXPECT_NE(ReadFile(LogPath()).find("] Received Force OTA!!\n"), std::string::npos);
+    EXPECT_TRUE(m_sandbox.DaemonExits().empty()) << m_sandbox.Diagnostics();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@ using namespace otatest;
 
 namespace {
 
-TEST_F(OtaManagerTest, ConnectPingsEveryTenSecondsAndInitialFollowsFifteenSecondsLater) {
+class ConnectTest : public OtaManagerTest {};
+
+TEST_F(ConnectTest, ConnectPingsEveryTenSecondsAndInitialFollowsFifteenSecondsLater) {
     auto manager = Make();
     manager->Connect();
     Pass(*manager, 0);
@@ -38,7 +40,7 @@ TEST_F(OtaManagerTest, ConnectPingsEveryTenSecondsAndInitialFollowsFifteenSecond
     EXPECT_EQ(LogCount("[DBUG]", "CONNECT STATE"), 2);
 }
 
-TEST_F(OtaManagerTest, AServerThatNeverAnswersKeepsTheManagerConnecting) {
+TEST_F(ConnectTest, AServerThatNeverAnswersKeepsTheManagerConnecting) {
     testsupport::RefusingPort refusing;
     JsConfig::ResetInstance();
     std::string config = ConfigPath();
