@@ -434,7 +434,15 @@ bool OtaManager::PostJson(const char* path, const Json::Value& body, Json::Value
 
     Json::Reader reader;
     answer = Json::Value();
-    return reader.parse(reply, answer, false) && answer.isObject();
+    try {
+        return reader.parse(reply, answer, false) && answer.isObject();
+    } catch (const Json::Exception& e) {
+        // The reader throws on nesting past its depth limit instead of
+        // answering false: such an answer does not parse either.
+        XLOG_TEXT(EROR, e.what());
+        answer = Json::Value();
+        return false;
+    }
 }
 
 bool OtaManager::CheckTypeKvr5() {

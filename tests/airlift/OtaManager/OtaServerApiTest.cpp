@@ -458,6 +458,41 @@ TEST_F(OtaManagerTest, AConversionNeedsSuccessStatusAndADataMember) {
     }
 }
 
+TEST_F(OtaManagerTest, AnAnswerNestedTooDeepToParseFailsEveryRequestWithoutThrowing) {
+    // Past its depth limit JsonCpp's reader throws instead of answering false.
+    const std::string deep = std::string(1200, '[') + std::string(1200, ']');
+    const std::string answer = R"({"success":true,"statusCode":200,"data":)" + deep + "}";
+    Json::Value route(Json::objectValue);
+    for (const char* path :
+         {"/mac/get-lrn", "/ota/check-update-ota", "/mac/convert", "/ota/update-ota-status"}) {
+        route[std::string("POST ") + path] = TextAnswer(answer);
+    }
+    Serve(route);
+    WriteFile(InfoPath(), R"({"version_number":12,"version_name":"fw-12","download_id":"dl-old"})");
+    auto manager = Make();
+    const auto errors = m_log.Find("[EROR]", "").size();
+
+    bool result = true;
+    EXPECT_NO_THROW(result = manager->CheckTypeKvr5());
+    EXPECT_FALSE(result);
+    result = true;
+    EXPECT_NO_THROW(result = manager->SendCheckOta());
+    EXPECT_FALSE(result);
+    result = true;
+    EXPECT_NO_THROW(result = manager->SendRequestConvertKvt3(5));
+    EXPECT_FALSE(result);
+    EXPECT_NO_THROW(manager->SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
+
+    const auto lines = m_log.Find("[EROR]", "");
+    ASSERT_EQ(lines.size() - errors, 4u);
+    for (size_t i = errors; i < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find("OtaManager.cpp"), std::string::npos) << lines[i];
+    }
+    // Nothing of the failed check was kept.
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].downloadId, "dl-old");
+}
+
 TEST_F(OtaManagerTest, AnUnreachableServerFailsEveryRequestWithoutThrowing) {
     testsupport::RefusingPort refusing;
     JsConfig::ResetInstance();
