@@ -98,6 +98,37 @@ TEST_F(StateMachineTest, AfterASuccessfulUpgradeInitialReportsItAndChecksForMore
     EXPECT_EQ(LogCount("[DBUG]", "INITIAL STATE"), 1);
 }
 
+TEST_F(StateMachineTest, TheIdlePeriodIsRandomTimeMinutesAsUnsignedMilliseconds) {
+    const struct {
+        int randomTime;
+        long long periodMs;  // -3 minutes wraps to 2^32 - 180000 ms
+    } kCases[] = {{0, 0}, {2, 120000}, {-3, 4294787296LL}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.randomTime);
+        Json::Value block = DefaultBlock();
+        block["random_time"] = c.randomTime;
+        WriteConfig(12, "fw-12", block);
+        m_server.ClearRequests();
+        auto manager = Make();
+        manager->Initial(nullptr);
+        Pass(*manager, 0);  // IdleState's timer becomes active
+        ASSERT_EQ(Requests("/ota/check-update-ota").size(), 1u);
+
+        if (c.periodMs > 0) {
+            Pass(*manager, c.periodMs - 1);
+            EXPECT_EQ(Requests("/ota/check-update-ota").size(), 1u);
+            Pass(*manager, 1);
+            EXPECT_EQ(Requests("/ota/check-update-ota").size(), 2u);
+        } else {
+            // A period of 0 asks the server on every pass.
+            for (size_t pass = 2; pass <= 4; ++pass) {
+                Pass(*manager, 0);
+                EXPECT_EQ(Requests("/ota/check-update-ota").size(), pass);
+            }
+        }
+    }
+}
+
 TEST_F(StateMachineTest, UpdatedWinsOverUpdating) {
     WriteFile(InfoPath(),
               R"({"version_number":13,"version_name":"fw-13","updated":true,"updating":true})");
