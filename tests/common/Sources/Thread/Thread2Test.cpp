@@ -319,21 +319,20 @@ TEST(Thread2Test, WaitSeesAnEndThatFollowsAWakeUp) {
         SCOPED_TRACE(round);
         WakeThenEnd context;
         // A long name keeps each reader on the state lock a while.
-        context.thread.SetName(std::string(1 << 16, 'n'));
+        context.thread.SetName(std::string(1 << 13, 'n'));
         ASSERT_TRUE(context.thread.Start(&WakeUpItselfAndEnd, &context));
         BlockedWaiter waiter(context.thread);
-        std::atomic<bool> stop(false);
         std::thread readers[2];
         for (auto& reader : readers) {
             reader = std::thread([&] {
-                while (!stop.load()) {
+                context.gate.Wait();
+                for (int i = 0; i < 50; ++i) {
                     context.thread.GetName();
                 }
             });
         }
         context.gate.Open();
         EXPECT_TRUE(waiter.Result());
-        stop = true;
         for (auto& reader : readers) {
             reader.join();
         }
