@@ -7,8 +7,11 @@
 #include <mosquitto.h>
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 struct mosquitto* LocalMqttClient::m_client = nullptr;
 std::atomic<bool> LocalMqttClient::m_isConnect(false);
@@ -44,6 +47,33 @@ std::mutex& TopicsLock() {
 typedef CBMemberTranslator1<void*, LocalMqttClient, void (LocalMqttClient::*)(void*)>
     ReconnectFunctor;
 
+// Ends the library's network thread without cancelling it: a thread cancelled
+// inside the library (while it writes a packet, say) leaves the client's own
+// mutexes locked. The thread leaves its reconnect loop once it finds the
+// client disconnecting; a reconnect under way may overwrite that state, so it
+// is set again until the thread is gone, at the latest one reconnect delay on.
+void StopNetworkThread(struct mosquitto* client) {
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool stopped = false;
+    // Returns at once when no network thread runs.
+    std::thread joiner([&] {
+        mosquitto_loop_stop(client, false);
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        cond.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopped) {
+        lock.unlock();
+        mosquitto_disconnect(client);
+        lock.lock();
+        cond.wait_for(lock, std::chrono::milliseconds(20), [&stopped] { return stopped; });
+    }
+    lock.unlock();
+    joiner.join();
+}
+
 }  // namespace
 
 LocalMqttClient::LocalMqttClient(std::string host, const int& port, const int& keepalive)
@@ -68,7 +98,8 @@ LocalMqttClient::~LocalMqttClient() {
         m_timerId = -1;
     }
     // Connected: a graceful stop (see Disconnect). Otherwise the thread, if
-    // any, is in the library's own reconnect loop and only a forced stop ends it.
+    // any, is in the library's own reconnect loop; it is stopped without
+    // cancelling it all the same (see StopNetworkThread).
     if (m_isConnect) {
         Disconnect();
     }
@@ -78,7 +109,7 @@ LocalMqttClient::~LocalMqttClient() {
         client = m_client;
     }
     if (client != nullptr) {
-        mosquitto_loop_stop(client, true);
+        StopNetworkThread(client);
     }
     {
         std::lock_guard<std::mutex> guard(m_handleLock);

@@ -24,8 +24,10 @@ char ThreadState(pid_t tid) {
 }
 }  // namespace
 
+bool IsBlocked(pid_t tid) { return ThreadState(tid) == 'S'; }
+
 bool WaitUntilBlocked(pid_t tid, std::chrono::milliseconds deadline) {
-    return WaitFor([tid] { return ThreadState(tid) == 'S'; }, deadline);
+    return WaitFor([tid] { return IsBlocked(tid); }, deadline);
 }
 
 void Gate::Open() {

@@ -11,6 +11,10 @@ namespace testsupport {
 // Kernel id of the calling thread.
 pid_t CurrentTid();
 
+// True when the thread `tid` of this process sleeps in the kernel (state
+// "S"); false also when it has ended.
+bool IsBlocked(pid_t tid);
+
 // Waits until the thread `tid` of this process sleeps in the kernel (state
 // "S": blocked on a lock, condition or sleep), or `deadline` passes. Lets a
 // test hold back the next step until a thread is really waiting.

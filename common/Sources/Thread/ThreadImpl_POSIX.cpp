@@ -290,13 +290,13 @@ bool ThreadImpl::Join(unsigned int ms) {
 
 bool ThreadImpl::Wait(unsigned int ms) {
     ThreadData& data = *m_data;
-    for (;;) {
-        {
-            utils::LockGuard guard(data.lock);
-            if (pthread_equal(data.thread, pthread_self()) || data.finished || !data.running) {
-                return false;
-            }
+    {
+        utils::LockGuard guard(data.lock);
+        if (pthread_equal(data.thread, pthread_self()) || data.finished || !data.running) {
+            return false;
         }
+    }
+    for (;;) {
         // Never with the state lock held: Finish needs it to end the thread.
         const bool set = ms == 0xFFFFFFFFu ? data.wakeUp.Wait() : data.wakeUp.Wait(ms);
         if (!set) {
@@ -306,7 +306,9 @@ bool ThreadImpl::Wait(unsigned int ms) {
         if (!data.running) {
             return true;
         }
-        // Set by a WakeUp while the thread still runs: wait again.
+        // Set by a WakeUp while the thread still runs: wait again. A thread
+        // that ends from here on sets the event once more, so this wait still
+        // sees its end.
     }
 }
 

@@ -1,11 +1,14 @@
 #include "Sources/Timer/TimeTick.h"
 
+#include "Libraries/Utils/Singleton.h"
 #include "Libraries/Utils/Slot.h"
 
 namespace libX {
 namespace utils {
 
 namespace {
+Singleton<TimeTick> g_defaultTick;
+
 bool SameCallback(const TimeTick::SlotPtr& a, const TimeTick::SlotPtr& b) {
     return *a->delegate == *b->delegate;
 }
@@ -22,17 +25,7 @@ TimeTick::TimeTick() : m_nextId(0) {}
 
 TimeTick::~TimeTick() {}
 
-TimeTick* TimeTick::Default() {
-    // Function-local so the first caller, even from a static constructor,
-    // finds the lock built; the instance is never freed.
-    static Locker lock;
-    static TimeTick* instance = nullptr;
-    LockGuard guard(lock);
-    if (instance == nullptr) {
-        instance = new TimeTick();
-    }
-    return instance;
-}
+TimeTick* TimeTick::Default() { return g_defaultTick.Instance(); }
 
 int TimeTick::Attach(SlotPtr slot, unsigned int period, signed char count, void* data) {
     LockGuard guard(m_attachLock);

@@ -145,9 +145,11 @@ template <typename Q>
 class WaitingQueueTest : public ::testing::Test {
 protected:
     // Starts a consumer and returns once it waits, so consumers begin to
-    // wait in the order they are started.
+    // wait in the order they are started. A consumer with a time-out may
+    // already be done by then on a busy machine.
     void StartConsumer(std::function<Notification*(decltype(Q::queue)&)> dequeue) {
         const size_t index = m_threads.size();
+        const int doneBefore = m_done.load();
         m_results.emplace_back();
         m_tids.emplace_back(0);
         std::atomic<pid_t>* tid = &m_tids.back();
@@ -159,8 +161,11 @@ protected:
             ++m_done;
         });
         ASSERT_TRUE(WaitFor([&] { return m_tids[index].load() != 0; }));
-        ASSERT_TRUE(testsupport::WaitUntilBlocked(m_tids[index].load()));
-        ASSERT_TRUE(WaitFor([&] { return q.HasWaiters(); }));
+        const pid_t consumer = m_tids[index].load();
+        ASSERT_TRUE(WaitFor([&] {
+            return m_done.load() > doneBefore ||
+                   (testsupport::IsBlocked(consumer) && q.HasWaiters());
+        }));
     }
     void JoinAll() {
         for (auto& t : m_threads) {
@@ -201,8 +206,9 @@ TYPED_TEST(WaitingQueueTest, WaitersAreServedInTheOrderTheyBeganToWait) {
 
 TYPED_TEST(WaitingQueueTest, TimedOutWaiterLeavesTheWaitList) {
     // The first consumer gives up while a second one waits behind it; the
-    // next notification must reach the second.
-    this->StartConsumer([](auto& queue) { return queue.WaitDequeue(150); });
+    // next notification must reach the second. Its time-out leaves the second
+    // time to begin waiting even on a busy machine.
+    this->StartConsumer([](auto& queue) { return queue.WaitDequeue(1000); });
     this->StartConsumer([](auto& queue) { return queue.WaitDequeue(); });
     ASSERT_TRUE(WaitFor([&] { return this->m_done.load() == 1; }));
     EXPECT_EQ("", this->m_results[0]);

@@ -299,6 +299,47 @@ TEST(Thread2Test, WakeUpDuringWaitDoesNotEndItWhileTheWorkRuns) {
     EXPECT_TRUE(thread.Join(1000));
 }
 
+struct WakeThenEnd {
+    Thread2 thread;
+    Gate gate;
+};
+
+void* WakeUpItselfAndEnd(void* argument) {
+    WakeThenEnd* context = static_cast<WakeThenEnd*>(argument);
+    context->gate.Wait();
+    context->thread.WakeUp();
+    return nullptr;
+}
+
+// A WakeUp right before the end sends the waiter back to its wait; the end
+// that follows must still reach it, however the two interleave. Readers of
+// the object's state make the interleavings vary.
+TEST(Thread2Test, WaitSeesAnEndThatFollowsAWakeUp) {
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        WakeThenEnd context;
+        // A long name keeps each reader on the state lock a while.
+        context.thread.SetName(std::string(1 << 13, 'n'));
+        ASSERT_TRUE(context.thread.Start(&WakeUpItselfAndEnd, &context));
+        BlockedWaiter waiter(context.thread);
+        std::thread readers[2];
+        for (auto& reader : readers) {
+            reader = std::thread([&] {
+                context.gate.Wait();
+                for (int i = 0; i < 50; ++i) {
+                    context.thread.GetName();
+                }
+            });
+        }
+        context.gate.Open();
+        EXPECT_TRUE(waiter.Result());
+        for (auto& reader : readers) {
+            reader.join();
+        }
+        EXPECT_TRUE(context.thread.Join(10000));
+    }
+}
+
 TEST(Thread2Test, TrySleepOnAForeignThreadSleepsTheWholeTime) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Thread2::TrySleep(50));
