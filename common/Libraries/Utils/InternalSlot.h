@@ -4,6 +4,14 @@
 
 #include "Libraries/Utils/IDelegate.h"
 
+// GCC 12 at -O2 reports the reference-count release as a use after free when
+// it inlines a chain of SharedPtr copies; the count is only read before the
+// delete, so the report is false.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 namespace libX {
 namespace utils {
 
@@ -29,3 +37,7 @@ public:
 
 }  // namespace utils
 }  // namespace libX
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
