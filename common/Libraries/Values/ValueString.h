@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Values/Value.h"
+#include "Libraries/Values/ValueHolder.h"
 
 #include <cstddef>
 #include <string>
@@ -9,44 +9,18 @@ namespace libX {
 namespace val {
 
 // A text with tag 7. Comparisons follow std::string: bytes compared as
-// unsigned values up to the shorter length, then the shorter text first.
-class ValueString : public Value {
+// unsigned values up to the shorter length, then the shorter text first
+// (std::char_traits<char> compares as unsigned char).
+class ValueString : public ValueHolder<ValueString, std::string, 7> {
 public:
     explicit ValueString(const std::string& value);
     ValueString(const ValueString& other);
     ~ValueString() override;
 
-    // Exchanges tags and contents.
-    void Swap(ValueString& other);
     // Afterwards tag and content equal the source's.
     ValueString& operator=(const ValueString& other);
     // The content becomes the value and the tag this class's own.
     ValueString& operator=(std::string value);
-
-    // The Value forms compare tags; the ones below compare contents.
-    using Value::operator==;
-    using Value::operator!=;
-    using Value::operator>=;
-    using Value::operator<=;
-    using Value::operator>;
-    using Value::operator<;
-
-    bool operator==(const ValueString& other) const;
-    bool operator!=(const ValueString& other) const;
-    bool operator>(const ValueString& other) const;
-    bool operator>=(const ValueString& other) const;
-    bool operator<(const ValueString& other) const;
-    bool operator<=(const ValueString& other) const;
-
-    bool operator==(const std::string& value) const;
-    bool operator!=(const std::string& value) const;
-    bool operator>(const std::string& value) const;
-    bool operator>=(const std::string& value) const;
-    bool operator<(const std::string& value) const;
-    bool operator<=(const std::string& value) const;
-
-    // A copy of the content.
-    operator std::string() const;
 
     void Push_Back(char c);
     // Removes the last character; nothing happens on an empty text.
@@ -54,10 +28,6 @@ public:
     void Clear();
     std::size_t Size() const;
     bool Empty() const;
-
-private:
-    static constexpr unsigned char TYPE = 7;
-    std::string m_value;
 };
 
 }  // namespace val
