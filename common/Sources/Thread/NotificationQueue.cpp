@@ -1,8 +1,5 @@
 #include "Sources/Thread/NotificationQueue.h"
 
-#include <algorithm>
-#include <memory>
-
 #include "Libraries/Utils/Singleton.h"
 
 namespace libX {
@@ -22,18 +19,14 @@ void NotificationQueue::EnqueueUrgent(AutoPtr<Notification> n) { Enqueue(n, true
 
 void NotificationQueue::Enqueue(AutoPtr<Notification>& n, bool urgent) {
     LockGuard guard(m_lock);
-    if (m_waitList.empty()) {
-        if (urgent) {
-            m_queue.push_front(n);
-        } else {
-            m_queue.push_back(n);
-        }
+    if (m_waiters.HandOver(n)) {
         return;
     }
-    WaitInfo* waiter = m_waitList.front();
-    m_waitList.pop_front();
-    waiter->notification = n;
-    waiter->event.Set();
+    if (urgent) {
+        m_queue.push_front(n);
+    } else {
+        m_queue.push_back(n);
+    }
 }
 
 AutoPtr<Notification> NotificationQueue::DequeueOne() {
@@ -50,42 +43,19 @@ Notification* NotificationQueue::Dequeue() {
     return DequeueOne().Duplicate();
 }
 
-Notification* NotificationQueue::WaitDequeue() { return WaitDequeue(false, 0); }
+Notification* NotificationQueue::WaitDequeue() {
+    return m_waiters.WaitDequeue(
+        m_lock, [this] { return DequeueOne(); }, false, 0);
+}
 
-Notification* NotificationQueue::WaitDequeue(unsigned int ms) { return WaitDequeue(true, ms); }
-
-Notification* NotificationQueue::WaitDequeue(bool timed, unsigned int ms) {
-    std::unique_ptr<WaitInfo> info;
-    {
-        LockGuard guard(m_lock);
-        AutoPtr<Notification> n = DequeueOne();
-        if (n) {
-            return n.Duplicate();
-        }
-        info.reset(new WaitInfo());
-        m_waitList.push_back(info.get());
-    }
-    if (timed ? info->event.Wait(ms) : info->event.Wait()) {
-        // Set by a producer (notification stored) or WakeUpAll (none), both
-        // of which took the record off the list.
-        return info->notification.Duplicate();
-    }
-    LockGuard guard(m_lock);
-    // A producer may have handed one over just after the time-out; it is
-    // then no longer listed. Otherwise take the record out wherever it is.
-    auto it = std::find(m_waitList.begin(), m_waitList.end(), info.get());
-    if (it != m_waitList.end()) {
-        m_waitList.erase(it);
-    }
-    return info->notification.Duplicate();
+Notification* NotificationQueue::WaitDequeue(unsigned int ms) {
+    return m_waiters.WaitDequeue(
+        m_lock, [this] { return DequeueOne(); }, true, ms);
 }
 
 void NotificationQueue::WakeUpAll() {
     LockGuard guard(m_lock);
-    for (WaitInfo* waiter : m_waitList) {
-        waiter->event.Set();
-    }
-    m_waitList.clear();
+    m_waiters.WakeUpAll();
 }
 
 bool NotificationQueue::Empty() const {
@@ -100,7 +70,7 @@ int NotificationQueue::Size() const {
 
 bool NotificationQueue::HasIdleThreads() const {
     LockGuard guard(m_lock);
-    return !m_waitList.empty();
+    return !m_waiters.Empty();
 }
 
 void NotificationQueue::Clear() {

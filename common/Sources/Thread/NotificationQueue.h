@@ -4,8 +4,8 @@
 
 #include "Libraries/Utils/AutoPtr.h"
 #include "Sources/Thread/Notification.h"
+#include "Sources/Thread/NotificationWaitList.h"
 #include "Sources/Utils/Locker.h"
-#include "Sources/Utils/Waiter.h"
 
 namespace libX {
 namespace utils {
@@ -48,20 +48,12 @@ public:
     static NotificationQueue* Default();
 
 private:
-    // One per waiting consumer, made and freed by that consumer.
-    struct WaitInfo {
-        WaitInfo() : event(true) {}
-        AutoPtr<Notification> notification;
-        Waiter event;
-    };
-
     void Enqueue(AutoPtr<Notification>& n, bool urgent);
-    Notification* WaitDequeue(bool timed, unsigned int ms);
     // Removes and returns the front notification; the lock is held.
     AutoPtr<Notification> DequeueOne();
 
     std::deque<AutoPtr<Notification> > m_queue;
-    std::deque<WaitInfo*> m_waitList;
+    NotificationWaitList m_waiters;
     mutable Locker m_lock;
 };
 

@@ -1,7 +1,5 @@
 #include "Sources/Thread/NotificationQueuePriority.h"
 
-#include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "Libraries/Utils/Singleton.h"
@@ -19,15 +17,11 @@ NotificationQueuePriority::~NotificationQueuePriority() { Clear(); }
 
 void NotificationQueuePriority::Enqueue(AutoPtr<Notification> n, int priority) {
     LockGuard guard(m_lock);
-    if (m_waitList.empty()) {
-        // A multimap inserts after the entries with an equal key.
-        m_queue.insert(std::make_pair(priority, n));
+    if (m_waiters.HandOver(n)) {
         return;
     }
-    WaitInfo* waiter = m_waitList.front();
-    m_waitList.pop_front();
-    waiter->notification = n;
-    waiter->event.Set();
+    // A multimap inserts after the entries with an equal key.
+    m_queue.insert(std::make_pair(priority, n));
 }
 
 AutoPtr<Notification> NotificationQueuePriority::DequeueOne() {
@@ -44,44 +38,19 @@ Notification* NotificationQueuePriority::Dequeue() {
     return DequeueOne().Duplicate();
 }
 
-Notification* NotificationQueuePriority::WaitDequeue() { return WaitDequeue(false, 0); }
-
-Notification* NotificationQueuePriority::WaitDequeue(unsigned int ms) {
-    return WaitDequeue(true, ms);
+Notification* NotificationQueuePriority::WaitDequeue() {
+    return m_waiters.WaitDequeue(
+        m_lock, [this] { return DequeueOne(); }, false, 0);
 }
 
-Notification* NotificationQueuePriority::WaitDequeue(bool timed, unsigned int ms) {
-    std::unique_ptr<WaitInfo> info;
-    {
-        LockGuard guard(m_lock);
-        AutoPtr<Notification> n = DequeueOne();
-        if (n) {
-            return n.Duplicate();
-        }
-        info.reset(new WaitInfo());
-        m_waitList.push_back(info.get());
-    }
-    if (timed ? info->event.Wait(ms) : info->event.Wait()) {
-        // Set by a producer (notification stored) or WakeUpAll (none), both
-        // of which took the record off the list.
-        return info->notification.Duplicate();
-    }
-    LockGuard guard(m_lock);
-    // A producer may have handed one over just after the time-out; it is
-    // then no longer listed. Otherwise take the record out wherever it is.
-    auto it = std::find(m_waitList.begin(), m_waitList.end(), info.get());
-    if (it != m_waitList.end()) {
-        m_waitList.erase(it);
-    }
-    return info->notification.Duplicate();
+Notification* NotificationQueuePriority::WaitDequeue(unsigned int ms) {
+    return m_waiters.WaitDequeue(
+        m_lock, [this] { return DequeueOne(); }, true, ms);
 }
 
 void NotificationQueuePriority::WakeUpAll() {
     LockGuard guard(m_lock);
-    for (WaitInfo* waiter : m_waitList) {
-        waiter->event.Set();
-    }
-    m_waitList.clear();
+    m_waiters.WakeUpAll();
 }
 
 bool NotificationQueuePriority::Empty() const {

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <deque>
 #include <map>
 
 #include "Libraries/Utils/AutoPtr.h"
 #include "Sources/Thread/Notification.h"
+#include "Sources/Thread/NotificationWaitList.h"
 #include "Sources/Utils/Locker.h"
-#include "Sources/Utils/Waiter.h"
 
 namespace libX {
 namespace utils {
@@ -47,19 +46,11 @@ public:
     static NotificationQueuePriority* Default();
 
 private:
-    // One per waiting consumer, made and freed by that consumer.
-    struct WaitInfo {
-        WaitInfo() : event(true) {}
-        AutoPtr<Notification> notification;
-        Waiter event;
-    };
-
-    Notification* WaitDequeue(bool timed, unsigned int ms);
     // Removes and returns the entry of smallest priority; the lock is held.
     AutoPtr<Notification> DequeueOne();
 
     std::multimap<int, AutoPtr<Notification> > m_queue;
-    std::deque<WaitInfo*> m_waitList;
+    NotificationWaitList m_waiters;
     mutable Locker m_lock;
 };
 
