@@ -243,6 +243,13 @@ bool ThreadImpl::Join() {
         data.joinable = false;
         handle = data.thread;
     }
+    return JoinHandle(handle);
+}
+
+// Joins a handle the caller has claimed (joinable cleared under the lock);
+// gives the claim back when the join fails.
+bool ThreadImpl::JoinHandle(pthread_t handle) {
+    ThreadData& data = *m_data;
     const int error = pthread_join(handle, nullptr);
     utils::LockGuard guard(data.lock);
     if (error != 0) {
@@ -278,14 +285,7 @@ bool ThreadImpl::Join(unsigned int ms) {
         data.joinable = false;
         handle = data.thread;
     }
-    const int error = pthread_join(handle, nullptr);
-    utils::LockGuard guard(data.lock);
-    if (error != 0) {
-        data.joinable = true;
-        return false;
-    }
-    data.joined = true;
-    return true;
+    return JoinHandle(handle);
 }
 
 bool ThreadImpl::Wait(unsigned int ms) {

@@ -136,6 +136,7 @@ public:
 private:
     // Steps shared by Execute and Run: run the work, then detach its slot.
     void Emission(SlotPtr work, void* argument, int slotId);
+    bool JoinHandle(pthread_t handle);
 
     utils::SharedPtr<ThreadData> m_data;
     static ThreadHolder m_currentThread;

@@ -3,22 +3,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "Sources/Utils/WrapArithmetic.h"
+
 namespace libX {
 namespace utils {
-
-namespace {
-// Overflow wraps by contract; signed overflow would be undefined, so go
-// through unsigned arithmetic.
-long long WrapAdd(long long a, long long b) {
-    return static_cast<long long>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-long long WrapSub(long long a, long long b) {
-    return static_cast<long long>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-long long WrapMul(long long a, long long b) {
-    return static_cast<long long>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-}  // namespace
 
 TimeSpan::TimeSpan() : m_span(0) {}
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "Sources/Utils/WrapArithmetic.h"
+
 #include "Sources/Utils/Exception.h"
 #include "Sources/Utils/RealtimeClock.h"
 
@@ -13,15 +15,6 @@ namespace {
 // 100-ns intervals from 1582-10-15 to 1970-01-01.
 const long long kUtcEpochOffset = 0x01B21DD213814000LL;
 
-long long WrapAdd(long long a, long long b) {
-    return static_cast<long long>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-long long WrapSub(long long a, long long b) {
-    return static_cast<long long>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-long long WrapMul(long long a, long long b) {
-    return static_cast<long long>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
 
 long long Now() {
     struct timespec now;
