@@ -1,6 +1,6 @@
-#include "AirliftStartup.h"
-#include "OtaManager/OtaManager.h"
-#include "Sources/Log/Log.h"
+#include "airlift/AirliftStartup.h"
+#include "airlift/OtaManager/OtaManager.h"
+#include "common/Sources/Log/Log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "FileHandler/FileHandler.h"
+#include "airlift/FileHandler/FileHandler.h"
 
-#include "FileHandler/BuiltinPublicKeys.h"
-#include "FileHandler/Signature.h"
-#include "OtaDefine.h"
-#include "Shell/ShellRunner.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/HardwareInfo.h"
+#include "airlift/FileHandler/BuiltinPublicKeys.h"
+#include "airlift/FileHandler/Signature.h"
+#include "airlift/OtaDefine.h"
+#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/HardwareInfo.h"
 
 #include <openssl/evp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HTTP/HttpClient.h"
-#include "Sources/Utils/Core.h"
+#include "airlift/HTTP/HttpClient.h"
+#include "common/Sources/Utils/Core.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "FileHandler/Signature.h"
+#include "airlift/FileHandler/Signature.h"
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>

@@ -1,6 +1,6 @@
-#include "HTTP/HttpClient.h"
+#include "airlift/HTTP/HttpClient.h"
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 #include <curl/curl.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include "MsgSession/MsgSession.h"
+#include "airlift/MsgSession/MsgSession.h"
 
-#include "Sources/Log/Log.h"
-#include "Sources/Timer/SysTemTimer.h"
-#include "Sources/Utils/HardwareInfo.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Timer/SysTemTimer.h"
+#include "common/Sources/Utils/HardwareInfo.h"
 
 #include <json/json.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Libraries/Utils/CBFunctor.h"
-#include "Libraries/Utils/SigFunc.h"
-#include "Mqtt/LocalMqttClient.h"
-#include "Sources/JsonCommand/JsonCommand.h"
-#include "Sources/Thread/Thread.h"
-#include "Sources/Utils/Core.h"
+#include "common/Libraries/Utils/CBFunctor.h"
+#include "common/Libraries/Utils/SigFunc.h"
+#include "common/Mqtt/LocalMqttClient.h"
+#include "common/Sources/JsonCommand/JsonCommand.h"
+#include "common/Sources/Thread/Thread.h"
+#include "common/Sources/Utils/Core.h"
 
 #include <string>
 

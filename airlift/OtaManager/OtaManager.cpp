@@ -1,4 +1,4 @@
-#include "OtaManager/OtaManager.h"
+#include "airlift/OtaManager/OtaManager.h"
 
 #include <json/json.h>
 #include <unistd.h>
@@ -7,12 +7,12 @@
 #include <ctime>
 #include <memory>
 
-#include "Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
-#include "Shell/ShellRunner.h"
-#include "Sources/JsonConfigure/JsConfig.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/Exception.h"
-#include "Sources/Utils/HardwareInfo.h"
+#include "airlift/Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
+#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/HardwareInfo.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <atomic>
 #include <string>
 
-#include "FileHandler/FileHandler.h"
-#include "HTTP/HttpClient.h"
-#include "Libraries/Utils/BlockingQueue.h"
-#include "Libraries/Utils/CBFunctor.h"
-#include "MsgSession/MsgSession.h"
-#include "OtaDefine.h"
-#include "Sources/JsonCommand/JsonCommand.h"
-#include "Sources/Timer/TimeTick.h"
-#include "Sources/Utils/Locker.h"
+#include "airlift/FileHandler/FileHandler.h"
+#include "airlift/HTTP/HttpClient.h"
+#include "common/Libraries/Utils/BlockingQueue.h"
+#include "common/Libraries/Utils/CBFunctor.h"
+#include "airlift/MsgSession/MsgSession.h"
+#include "airlift/OtaDefine.h"
+#include "common/Sources/JsonCommand/JsonCommand.h"
+#include "common/Sources/Timer/TimeTick.h"
+#include "common/Sources/Utils/Locker.h"
 
 // The update manager: waits for the update server, reports the previous
 // upgrade, keeps the device in KVR5 mode, checks for offered firmware,

@@ -1,4 +1,4 @@
-#include "Shell/ShellRunner.h"
+#include "airlift/Shell/ShellRunner.h"
 
 #include <sys/wait.h>
 

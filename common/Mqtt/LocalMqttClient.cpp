@@ -1,8 +1,8 @@
-#include "Mqtt/LocalMqttClient.h"
+#include "common/Mqtt/LocalMqttClient.h"
 
-#include "Sources/JsonConfigure/JsConfig.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Timer/SysTemTimer.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Timer/SysTemTimer.h"
 
 #include <mosquitto.h>
 #include <pthread.h>

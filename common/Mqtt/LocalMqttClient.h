@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Libraries/Utils/CBFunctor.h"
-#include "Libraries/Utils/SigFunc.h"
+#include "common/Libraries/Utils/CBFunctor.h"
+#include "common/Libraries/Utils/SigFunc.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,5 +1,5 @@
 // The airlift binary as a process inside a device sandbox.
-#include "support/DeviceSandbox.h"
+#include "tests/support/DeviceSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AirliftStartup.h"
+#include "airlift/AirliftStartup.h"
 
-#include "Sources/JsonConfigure/JsConfig.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/HardwareInfo.h"
-#include "support/TempDir.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/HardwareInfo.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "support/DeviceSandbox.h"
-#include "support/Firmware.h"
+#include "tests/support/DeviceSandbox.h"
+#include "tests/support/Firmware.h"
 
 using testsupport::DeviceSandbox;
 using testsupport::ReadFile;

@@ -1,4 +1,4 @@
-#include "support/DeviceSandbox.h"
+#include "tests/support/DeviceSandbox.h"
 
 #include <cerrno>
 #include <csignal>

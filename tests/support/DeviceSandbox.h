@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/HttpTestServer.h"
-#include "support/TempDir.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <optional>

@@ -1,5 +1,5 @@
 // The whole-daemon harness itself: what the update daemon's tests rely on.
-#include "support/DeviceSandbox.h"
+#include "tests/support/DeviceSandbox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "support/FakeClock.h"
+#include "tests/support/FakeClock.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
-#include "Sources/Utils/RealtimeClock.h"
+#include "common/Sources/Utils/RealtimeClock.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
-#include "support/Firmware.h"
+#include "tests/support/Firmware.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace testsupport {
 

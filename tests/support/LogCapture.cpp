@@ -1,6 +1,6 @@
-#include "support/LogCapture.h"
+#include "tests/support/LogCapture.h"
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 #include <sstream>
 

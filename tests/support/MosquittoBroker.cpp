@@ -1,4 +1,4 @@
-#include "support/MosquittoBroker.h"
+#include "tests/support/MosquittoBroker.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
-#include "support/MqttProbe.h"
+#include "tests/support/MqttProbe.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <mosquitto.h>
 

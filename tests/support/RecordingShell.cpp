@@ -1,6 +1,6 @@
-#include "support/RecordingShell.h"
+#include "tests/support/RecordingShell.h"
 
-#include "Shell/ShellRunner.h"
+#include "airlift/Shell/ShellRunner.h"
 
 #include <sys/wait.h>
 

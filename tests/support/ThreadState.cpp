@@ -1,11 +1,11 @@
-#include "support/ThreadState.h"
+#include "tests/support/ThreadState.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Utils/IDelegate.h"
+#include "common/Libraries/Utils/IDelegate.h"
 
 namespace libX {
 namespace utils {

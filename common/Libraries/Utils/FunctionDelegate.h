@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Libraries/Utils/IDelegate.h"
+#include "common/Libraries/Utils/IDelegate.h"
 
 namespace libX {
 namespace utils {

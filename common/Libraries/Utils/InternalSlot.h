@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "Libraries/Utils/IDelegate.h"
+#include "common/Libraries/Utils/IDelegate.h"
 
 // GCC 12 at -O2 reports the reference-count release as a use after free when
 // it inlines a chain of SharedPtr copies; the count is only read before the

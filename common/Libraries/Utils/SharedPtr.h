@@ -3,8 +3,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "Sources/Utils/AtomicCounter.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/AtomicCounter.h"
+#include "common/Sources/Utils/Exception.h"
 
 // GCC 12 at -O2 reports the reference-count release as a use after free when
 // it inlines a chain of SharedPtr copies; the count is only read before the

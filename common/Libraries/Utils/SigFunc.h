@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Libraries/Utils/CBFunctor.h"
-#include "Sources/Utils/Locker.h"
+#include "common/Libraries/Utils/CBFunctor.h"
+#include "common/Sources/Utils/Locker.h"
 
 #include <vector>
 

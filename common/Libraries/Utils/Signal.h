@@ -4,9 +4,9 @@
 #include <exception>
 #include <vector>
 
-#include "Libraries/Utils/InternalSlot.h"
-#include "Libraries/Utils/SharedPtr.h"
-#include "Sources/Utils/Locker.h"
+#include "common/Libraries/Utils/InternalSlot.h"
+#include "common/Libraries/Utils/SharedPtr.h"
+#include "common/Sources/Utils/Locker.h"
 
 namespace libX {
 namespace utils {

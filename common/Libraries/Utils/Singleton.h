@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Locker.h"
 
 namespace libX {
 namespace utils {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Libraries/Utils/FunctionDelegate.h"
-#include "Libraries/Utils/InternalSlot.h"
-#include "Libraries/Utils/SharedPtr.h"
+#include "common/Libraries/Utils/FunctionDelegate.h"
+#include "common/Libraries/Utils/InternalSlot.h"
+#include "common/Libraries/Utils/SharedPtr.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Libraries/Values/Value.h"
+#include "common/Libraries/Values/Value.h"
 
 #include <utility>
 

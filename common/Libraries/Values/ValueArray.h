@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Libraries/Values/Value.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Libraries/Values/Value.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Libraries/Values/ValueBool.h"
+#include "common/Libraries/Values/ValueBool.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Values/Value.h"
+#include "common/Libraries/Values/Value.h"
 
 namespace libX {
 namespace val {

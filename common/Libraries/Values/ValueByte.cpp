@@ -1,4 +1,4 @@
-#include "Libraries/Values/ValueByte.h"
+#include "common/Libraries/Values/ValueByte.h"
 
 namespace libX {
 namespace val {

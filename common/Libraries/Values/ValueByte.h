@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Values/ValueNumber.h"
+#include "common/Libraries/Values/ValueNumber.h"
 
 namespace libX {
 namespace val {

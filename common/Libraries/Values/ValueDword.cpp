@@ -1,4 +1,4 @@
-#include "Libraries/Values/ValueDword.h"
+#include "common/Libraries/Values/ValueDword.h"
 
 namespace libX {
 namespace val {

@@ -1,4 +1,4 @@
-#include "Libraries/Values/ValueInt.h"
+#include "common/Libraries/Values/ValueInt.h"
 
 namespace libX {
 namespace val {

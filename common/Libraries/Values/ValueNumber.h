@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Values/ValueHolder.h"
+#include "common/Libraries/Values/ValueHolder.h"
 
 namespace libX {
 namespace val {

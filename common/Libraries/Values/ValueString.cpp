@@ -1,4 +1,4 @@
-#include "Libraries/Values/ValueString.h"
+#include "common/Libraries/Values/ValueString.h"
 
 #include <utility>
 

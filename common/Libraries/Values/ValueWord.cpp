@@ -1,4 +1,4 @@
-#include "Libraries/Values/ValueWord.h"
+#include "common/Libraries/Values/ValueWord.h"
 
 namespace libX {
 namespace val {

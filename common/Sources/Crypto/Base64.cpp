@@ -1,6 +1,6 @@
-#include "Sources/Crypto/Base64.h"
+#include "common/Sources/Crypto/Base64.h"
 
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/Exception.h"
 
 namespace libX {
 namespace crypto {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Values/ValueArray.h"
+#include "common/Libraries/Values/ValueArray.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "Sources/Crypto/RandomUtils.h"
+#include "common/Sources/Crypto/RandomUtils.h"
 
-#include "Sources/Crypto/Base64.h"
-#include "Sources/Crypto/Random.h"
+#include "common/Sources/Crypto/Base64.h"
+#include "common/Sources/Crypto/Random.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Sources/JsonCommand/JsonCommand.h"
+#include "common/Sources/JsonCommand/JsonCommand.h"
 
 #include <cstdlib>
 #include <ctime>

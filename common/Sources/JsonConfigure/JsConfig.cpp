@@ -1,6 +1,6 @@
-#include "Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
-#include "Sources/Log/LogImpl.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Log/LogImpl.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <cstdarg>
 #include <cstdio>

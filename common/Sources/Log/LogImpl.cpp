@@ -1,6 +1,6 @@
-#include "Sources/Log/LogImpl.h"
+#include "common/Sources/Log/LogImpl.h"
 
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <json/json.h>
 #include <pthread.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/Locker.h"
 
 #include <cstdio>
 #include <list>

@@ -1,4 +1,4 @@
-#include "Sources/Thread/Notification.h"
+#include "common/Sources/Thread/Notification.h"
 
 namespace libX {
 namespace utils {

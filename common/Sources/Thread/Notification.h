@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sources/Utils/RefCountedObj.h"
+#include "common/Sources/Utils/RefCountedObj.h"
 
 namespace libX {
 namespace utils {

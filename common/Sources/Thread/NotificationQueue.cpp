@@ -1,6 +1,6 @@
-#include "Sources/Thread/NotificationQueue.h"
+#include "common/Sources/Thread/NotificationQueue.h"
 
-#include "Libraries/Utils/Singleton.h"
+#include "common/Libraries/Utils/Singleton.h"
 
 namespace libX {
 namespace utils {

@@ -2,10 +2,10 @@
 
 #include <deque>
 
-#include "Libraries/Utils/AutoPtr.h"
-#include "Sources/Thread/Notification.h"
-#include "Sources/Thread/NotificationWaitList.h"
-#include "Sources/Utils/Locker.h"
+#include "common/Libraries/Utils/AutoPtr.h"
+#include "common/Sources/Thread/Notification.h"
+#include "common/Sources/Thread/NotificationWaitList.h"
+#include "common/Sources/Utils/Locker.h"
 
 namespace libX {
 namespace utils {

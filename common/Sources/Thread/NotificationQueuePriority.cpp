@@ -1,8 +1,8 @@
-#include "Sources/Thread/NotificationQueuePriority.h"
+#include "common/Sources/Thread/NotificationQueuePriority.h"
 
 #include <utility>
 
-#include "Libraries/Utils/Singleton.h"
+#include "common/Libraries/Utils/Singleton.h"
 
 namespace libX {
 namespace utils {

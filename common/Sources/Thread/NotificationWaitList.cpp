@@ -1,9 +1,9 @@
-#include "Sources/Thread/NotificationWaitList.h"
+#include "common/Sources/Thread/NotificationWaitList.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "Sources/Utils/Waiter.h"
+#include "common/Sources/Utils/Waiter.h"
 
 namespace libX {
 namespace utils {

@@ -3,9 +3,9 @@
 #include <deque>
 #include <functional>
 
-#include "Libraries/Utils/AutoPtr.h"
-#include "Sources/Thread/Notification.h"
-#include "Sources/Utils/Locker.h"
+#include "common/Libraries/Utils/AutoPtr.h"
+#include "common/Sources/Thread/Notification.h"
+#include "common/Sources/Utils/Locker.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Sources/Thread/Runnable.h"
+#include "common/Sources/Thread/Runnable.h"
 
 namespace libX {
 namespace utils {

@@ -1,6 +1,6 @@
-#include "Sources/Thread/Thread.h"
+#include "common/Sources/Thread/Thread.h"
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 #include <pthread.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Libraries/Utils/SigFunc.h"
+#include "common/Libraries/Utils/SigFunc.h"
 
 #include <sys/types.h>
 

@@ -1,7 +1,7 @@
-#include "Sources/Thread/Thread2.h"
+#include "common/Sources/Thread/Thread2.h"
 
-#include "Libraries/Utils/Singleton.h"
-#include "Sources/Thread/ThreadImpl_POSIX.h"
+#include "common/Libraries/Utils/Singleton.h"
+#include "common/Sources/Thread/ThreadImpl_POSIX.h"
 
 namespace libX {
 namespace thread {

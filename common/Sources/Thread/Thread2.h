@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Sources/Thread/Runnable.h"
-#include "Sources/Utils/Core.h"
+#include "common/Sources/Thread/Runnable.h"
+#include "common/Sources/Utils/Core.h"
 
 namespace libX {
 namespace thread {

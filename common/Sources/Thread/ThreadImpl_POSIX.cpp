@@ -1,4 +1,4 @@
-#include "Sources/Thread/ThreadImpl_POSIX.h"
+#include "common/Sources/Thread/ThreadImpl_POSIX.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -9,11 +9,11 @@
 #include <exception>
 #include <memory>
 
-#include "Libraries/Utils/ClassDelegate.h"
-#include "Libraries/Utils/Slot.h"
-#include "Sources/Utils/Exception.h"
-#include "Sources/Utils/TimeSpan.h"
-#include "Sources/Utils/TimeStamp.h"
+#include "common/Libraries/Utils/ClassDelegate.h"
+#include "common/Libraries/Utils/Slot.h"
+#include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/TimeSpan.h"
+#include "common/Sources/Utils/TimeStamp.h"
 
 namespace libX {
 namespace thread {

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <string>
 
-#include "Libraries/Utils/InternalSlot.h"
-#include "Libraries/Utils/SharedPtr.h"
-#include "Libraries/Utils/Signal.h"
-#include "Sources/Thread/Runnable.h"
-#include "Sources/Utils/Core.h"
-#include "Sources/Utils/Locker.h"
-#include "Sources/Utils/Waiter.h"
+#include "common/Libraries/Utils/InternalSlot.h"
+#include "common/Libraries/Utils/SharedPtr.h"
+#include "common/Libraries/Utils/Signal.h"
+#include "common/Sources/Thread/Runnable.h"
+#include "common/Sources/Utils/Core.h"
+#include "common/Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Waiter.h"
 
 namespace libX {
 namespace thread {

@@ -1,7 +1,7 @@
-#include "Sources/Timer/SysTemTimer.h"
+#include "common/Sources/Timer/SysTemTimer.h"
 
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <pthread.h>
 #include <sys/time.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Libraries/Utils/CBFunctor.h"
-#include "Sources/Utils/AtomicCounter.h"
-#include "Sources/Utils/Core.h"
+#include "common/Libraries/Utils/CBFunctor.h"
+#include "common/Sources/Utils/AtomicCounter.h"
+#include "common/Sources/Utils/Core.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "Sources/Timer/TimeTick.h"
+#include "common/Sources/Timer/TimeTick.h"
 
-#include "Libraries/Utils/Singleton.h"
-#include "Libraries/Utils/Slot.h"
+#include "common/Libraries/Utils/Singleton.h"
+#include "common/Libraries/Utils/Slot.h"
 
 namespace libX {
 namespace utils {

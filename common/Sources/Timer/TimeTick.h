@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "Libraries/Utils/ClassDelegate.h"
-#include "Libraries/Utils/InternalSlot.h"
-#include "Libraries/Utils/SharedPtr.h"
-#include "Sources/Utils/Locker.h"
-#include "Sources/Utils/TimeStamp.h"
+#include "common/Libraries/Utils/ClassDelegate.h"
+#include "common/Libraries/Utils/InternalSlot.h"
+#include "common/Libraries/Utils/SharedPtr.h"
+#include "common/Sources/Utils/Locker.h"
+#include "common/Sources/Utils/TimeStamp.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Sources/Utils/Application.h"
+#include "common/Sources/Utils/Application.h"
 
 namespace libX {
 namespace utils {

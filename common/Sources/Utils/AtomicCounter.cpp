@@ -1,4 +1,4 @@
-#include "Sources/Utils/AtomicCounter.h"
+#include "common/Sources/Utils/AtomicCounter.h"
 
 #include <cstdint>
 

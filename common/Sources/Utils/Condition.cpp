@@ -1,8 +1,8 @@
-#include "Sources/Utils/Condition.h"
+#include "common/Sources/Utils/Condition.h"
 
 #include <algorithm>
 
-#include "Sources/Utils/Waiter.h"
+#include "common/Sources/Utils/Waiter.h"
 
 namespace libX {
 namespace utils {

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Locker.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Sources/Utils/Core.h"
+#include "common/Sources/Utils/Core.h"
 
 #include <typeinfo>
 

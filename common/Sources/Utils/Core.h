@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Libraries/Utils/ScopedPtr.h"
-#include "Sources/Utils/AtomicCounter.h"
+#include "common/Libraries/Utils/ScopedPtr.h"
+#include "common/Sources/Utils/AtomicCounter.h"
 
 #include <string>
 

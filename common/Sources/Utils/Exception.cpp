@@ -1,4 +1,4 @@
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <pthread.h>
 

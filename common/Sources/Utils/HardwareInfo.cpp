@@ -1,6 +1,6 @@
-#include "Sources/Utils/HardwareInfo.h"
+#include "common/Sources/Utils/HardwareInfo.h"
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "Sources/Utils/IObserver.h"
+#include "common/Sources/Utils/IObserver.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Sources/Utils/LockerImpl_POSIX.h"
+#include "common/Sources/Utils/LockerImpl_POSIX.h"
 
 namespace libX {
 namespace utils {

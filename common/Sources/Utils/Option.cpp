@@ -1,4 +1,4 @@
-#include "Sources/Utils/Option.h"
+#include "common/Sources/Utils/Option.h"
 
 #include <utility>
 

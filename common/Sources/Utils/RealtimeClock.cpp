@@ -1,4 +1,4 @@
-#include "Sources/Utils/RealtimeClock.h"
+#include "common/Sources/Utils/RealtimeClock.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "Sources/Utils/RefCountedObj.h"
+#include "common/Sources/Utils/RefCountedObj.h"
 
 namespace libX {
 namespace utils {

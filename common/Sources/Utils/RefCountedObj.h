@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sources/Utils/AtomicCounter.h"
+#include "common/Sources/Utils/AtomicCounter.h"
 
 namespace libX {
 namespace utils {

@@ -1,6 +1,6 @@
-#include "Sources/Utils/RwLocker.h"
+#include "common/Sources/Utils/RwLocker.h"
 
-#include "Sources/Utils/RwLockerImpl_POSIX.h"
+#include "common/Sources/Utils/RwLockerImpl_POSIX.h"
 
 namespace libX {
 namespace utils {

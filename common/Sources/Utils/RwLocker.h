@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sources/Utils/Core.h"
+#include "common/Sources/Utils/Core.h"
 
 namespace libX {
 namespace utils {

@@ -1,4 +1,4 @@
-#include "Sources/Utils/RwLockerImpl_POSIX.h"
+#include "common/Sources/Utils/RwLockerImpl_POSIX.h"
 
 namespace libX {
 namespace utils {

@@ -1,9 +1,9 @@
-#include "Sources/Utils/TimeSpan.h"
+#include "common/Sources/Utils/TimeSpan.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "Sources/Utils/WrapArithmetic.h"
+#include "common/Sources/Utils/WrapArithmetic.h"
 
 namespace libX {
 namespace utils {

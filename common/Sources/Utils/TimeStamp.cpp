@@ -1,12 +1,12 @@
-#include "Sources/Utils/TimeStamp.h"
+#include "common/Sources/Utils/TimeStamp.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "Sources/Utils/WrapArithmetic.h"
+#include "common/Sources/Utils/WrapArithmetic.h"
 
-#include "Sources/Utils/Exception.h"
-#include "Sources/Utils/RealtimeClock.h"
+#include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/RealtimeClock.h"
 
 namespace libX {
 namespace utils {

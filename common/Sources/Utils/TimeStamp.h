@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "Sources/Utils/TimeSpan.h"
+#include "common/Sources/Utils/TimeSpan.h"
 
 namespace libX {
 namespace utils {

@@ -1,6 +1,6 @@
-#include "Sources/Utils/TimeZone.h"
+#include "common/Sources/Utils/TimeZone.h"
 
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sources/Utils/TimeStamp.h"
-#include "Sources/Utils/TimeZoneInfo.h"
+#include "common/Sources/Utils/TimeStamp.h"
+#include "common/Sources/Utils/TimeZoneInfo.h"
 
 #include <string>
 

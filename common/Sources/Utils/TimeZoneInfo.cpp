@@ -1,4 +1,4 @@
-#include "Sources/Utils/TimeZoneInfo.h"
+#include "common/Sources/Utils/TimeZoneInfo.h"
 
 #include <ctime>
 

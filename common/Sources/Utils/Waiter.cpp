@@ -1,6 +1,6 @@
-#include "Sources/Utils/Waiter.h"
+#include "common/Sources/Utils/Waiter.h"
 
-#include "Sources/Utils/WaiterImpl_POSIX.h"
+#include "common/Sources/Utils/WaiterImpl_POSIX.h"
 
 namespace libX {
 namespace utils {

@@ -1,6 +1,6 @@
-#include "Sources/Utils/WaiterImpl_POSIX.h"
+#include "common/Sources/Utils/WaiterImpl_POSIX.h"
 
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/Exception.h"
 
 namespace libX {
 namespace utils {

@@ -4,7 +4,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include "Sources/Utils/Core.h"
+#include "common/Sources/Utils/Core.h"
 
 namespace libX {
 namespace utils {

@@ -1,13 +1,13 @@
 // FileHandler against a real HTTP server, real tar, truncate, chmod and sh,
 // all inside a temporary run path.
-#include "FileHandler/FileHandler.h"
+#include "airlift/FileHandler/FileHandler.h"
 
-#include "OtaDefine.h"
-#include "Sources/Utils/HardwareInfo.h"
-#include "support/Firmware.h"
-#include "support/HttpTestServer.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+#include "airlift/OtaDefine.h"
+#include "common/Sources/Utils/HardwareInfo.h"
+#include "tests/support/Firmware.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "FileHandler/FileHandler.h"
+#include "airlift/FileHandler/FileHandler.h"
 
-#include "OtaDefine.h"
-#include "Sources/Utils/HardwareInfo.h"
-#include "support/Firmware.h"
-#include "support/LogCapture.h"
-#include "support/RecordingShell.h"
-#include "support/TempDir.h"
+#include "airlift/OtaDefine.h"
+#include "common/Sources/Utils/HardwareInfo.h"
+#include "tests/support/Firmware.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

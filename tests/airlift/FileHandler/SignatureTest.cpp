@@ -1,8 +1,8 @@
-#include "FileHandler/Signature.h"
+#include "airlift/FileHandler/Signature.h"
 
-#include "support/Firmware.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+#include "tests/support/Firmware.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>

@@ -1,8 +1,8 @@
-#include "HTTP/HttpClient.h"
+#include "airlift/HTTP/HttpClient.h"
 
-#include "support/HttpTestServer.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "MsgSession/MsgSession.h"
+#include "airlift/MsgSession/MsgSession.h"
 
-#include "Sources/Timer/SysTemTimer.h"
-#include "Sources/Utils/HardwareInfo.h"
-#include "support/LogCapture.h"
-#include "support/MosquittoBroker.h"
-#include "support/MqttProbe.h"
+#include "common/Sources/Timer/SysTemTimer.h"
+#include "common/Sources/Utils/HardwareInfo.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttProbe.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

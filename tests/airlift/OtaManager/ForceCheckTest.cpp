@@ -2,8 +2,8 @@
 // force value is kept; and the command queue of the main loop.
 #include <regex>
 
-#include "Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include "airlift/Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
+#include "tests/airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 

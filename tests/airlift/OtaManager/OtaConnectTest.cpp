@@ -1,6 +1,6 @@
 // Connect: the bus connection starts (its threads run for real) and the
 // reachability test runs every 10 s until the server answers.
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include "tests/airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 

@@ -1,11 +1,11 @@
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include "tests/airlift/OtaManager/OtaManagerFixture.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
 
-#include "Sources/Timer/SysTemTimer.h"
+#include "common/Sources/Timer/SysTemTimer.h"
 
 using testsupport::ReadFile;
 using testsupport::RecordingShell;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "OtaManager/OtaManager.h"
-#include "Sources/JsonConfigure/JsConfig.h"
-#include "Sources/Utils/HardwareInfo.h"
-#include "support/FakeClock.h"
-#include "support/Firmware.h"
-#include "support/HttpTestServer.h"
-#include "support/LogCapture.h"
-#include "support/RecordingShell.h"
-#include "support/TempDir.h"
+#include "airlift/OtaManager/OtaManager.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/Utils/HardwareInfo.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/Firmware.h"
+#include "tests/support/HttpTestServer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/TempDir.h"
 
 namespace otatest {
 

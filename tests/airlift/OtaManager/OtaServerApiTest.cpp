@@ -3,7 +3,7 @@
 #include <regex>
 #include <set>
 
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include "tests/airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 using testsupport::ReadFile;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "airlift/OtaManager/OtaManagerFixture.h"
+#include "tests/airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
 using testsupport::ReadFile;

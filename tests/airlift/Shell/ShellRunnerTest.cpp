@@ -1,7 +1,7 @@
-#include "Shell/ShellRunner.h"
+#include "airlift/Shell/ShellRunner.h"
 
-#include "support/RecordingShell.h"
-#include "support/TempDir.h"
+#include "tests/support/RecordingShell.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Mqtt/LocalMqttClient.h"
+#include "common/Mqtt/LocalMqttClient.h"
 
-#include "Sources/JsonConfigure/JsConfig.h"
-#include "Sources/Timer/SysTemTimer.h"
-#include "support/LogCapture.h"
-#include "support/MosquittoBroker.h"
-#include "support/MqttProbe.h"
-#include "support/TempDir.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/Timer/SysTemTimer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MosquittoBroker.h"
+#include "tests/support/MqttProbe.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "Libraries/JsonMessage/JsonMsgBase.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Libraries/JsonMessage/JsonMsgBase.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/Exception.h"
 
 // The force-check command's payload: the first element of a command's data,
 // {"cmd": "requestCheckUpdateOta", "json_data": {"mac": ...}, "force": n}.

@@ -1,7 +1,7 @@
-#include "Libraries/Thread/ThreadPool/TCondition.h"
+#include "common/Libraries/Thread/ThreadPool/TCondition.h"
 
-#include "Sources/Utils/Exception.h"
-#include "Sources/Utils/LockerImpl_POSIX.h"
+#include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/LockerImpl_POSIX.h"
 
 TCondition::TCondition() {
     const int error = pthread_cond_init(&m_cond, nullptr);

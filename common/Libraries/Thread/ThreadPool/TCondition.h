@@ -2,7 +2,7 @@
 
 #include <pthread.h>
 
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Locker.h"
 
 // A Locker with a POSIX condition variable beside it; waits use the Locker's
 // native mutex, so the caller holds the Locker around Wait. Any thread.

@@ -1,4 +1,4 @@
-#include "Libraries/Thread/ThreadPool/TPoolThread.h"
+#include "common/Libraries/Thread/ThreadPool/TPoolThread.h"
 
 #include <utility>
 

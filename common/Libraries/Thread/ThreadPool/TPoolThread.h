@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "Libraries/Thread/ThreadPool/TCondition.h"
-#include "Libraries/Thread/ThreadPool/TThread.h"
-#include "Libraries/Thread/ThreadPool/ThreadPool.h"
+#include "common/Libraries/Thread/ThreadPool/TCondition.h"
+#include "common/Libraries/Thread/ThreadPool/TThread.h"
+#include "common/Libraries/Thread/ThreadPool/ThreadPool.h"
 
 // One worker of a ThreadPool: lists itself idle, waits for a job, runs it,
 // and again, until the pool stops it. Owned and driven by its pool.

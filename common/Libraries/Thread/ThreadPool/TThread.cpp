@@ -1,11 +1,11 @@
-#include "Libraries/Thread/ThreadPool/TThread.h"
+#include "common/Libraries/Thread/ThreadPool/TThread.h"
 
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
 namespace {
 // strerror is not thread-safe; the GNU strerror_r returns the text.

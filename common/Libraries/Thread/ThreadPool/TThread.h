@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Locker.h"
 
 // Entry point handed to pthread_create: calls the TThread's Run, then clears
 // its running flag. A null object returns at once.

@@ -1,10 +1,10 @@
-#include "Libraries/Thread/ThreadPool/ThreadPool.h"
+#include "common/Libraries/Thread/ThreadPool/ThreadPool.h"
 
 #include <algorithm>
 
-#include "Libraries/Thread/ThreadPool/TPoolThread.h"
-#include "Sources/Log/Log.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Libraries/Thread/ThreadPool/TPoolThread.h"
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/Exception.h"
 
 ThreadPool::Task::Task() : m_running(false) {}
 

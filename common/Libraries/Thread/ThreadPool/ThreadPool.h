@@ -3,7 +3,7 @@
 #include <functional>
 #include <list>
 
-#include "Libraries/Thread/ThreadPool/TCondition.h"
+#include "common/Libraries/Thread/ThreadPool/TCondition.h"
 
 class TPoolThread;
 

@@ -1,6 +1,6 @@
-#include "Libraries/Utils/BlockingQueue.h"
+#include "common/Libraries/Utils/BlockingQueue.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

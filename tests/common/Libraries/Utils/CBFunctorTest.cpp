@@ -1,4 +1,4 @@
-#include "Libraries/Utils/CBFunctor.h"
+#include "common/Libraries/Utils/CBFunctor.h"
 
 #include <gtest/gtest.h>
 

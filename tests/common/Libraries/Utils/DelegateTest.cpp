@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "Libraries/Utils/ClassDelegate.h"
-#include "Libraries/Utils/FunctionDelegate.h"
-#include "Libraries/Utils/Slot.h"
+#include "common/Libraries/Utils/ClassDelegate.h"
+#include "common/Libraries/Utils/FunctionDelegate.h"
+#include "common/Libraries/Utils/Slot.h"
 
 using libX::utils::ClassDelegate;
 using libX::utils::FunctionDelegate;

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "Libraries/Utils/SharedPtr.h"
-#include "Sources/Utils/Exception.h"
+#include "common/Libraries/Utils/SharedPtr.h"
+#include "common/Sources/Utils/Exception.h"
 
 using libX::utils::SharedPtr;
 

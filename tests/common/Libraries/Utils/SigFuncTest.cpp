@@ -1,4 +1,4 @@
-#include "Libraries/Utils/SigFunc.h"
+#include "common/Libraries/Utils/SigFunc.h"
 
 #include <gtest/gtest.h>
 

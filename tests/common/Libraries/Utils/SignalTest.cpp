@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "Libraries/Utils/ClassDelegate.h"
-#include "Libraries/Utils/Signal.h"
-#include "Libraries/Utils/Slot.h"
+#include "common/Libraries/Utils/ClassDelegate.h"
+#include "common/Libraries/Utils/Signal.h"
+#include "common/Libraries/Utils/Slot.h"
 
 using libX::utils::ClassDelegate;
 using libX::utils::IDelegate;

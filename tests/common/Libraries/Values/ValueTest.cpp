@@ -1,11 +1,11 @@
-#include "Libraries/Values/Value.h"
-#include "Libraries/Values/ValueArray.h"
-#include "Libraries/Values/ValueBool.h"
-#include "Libraries/Values/ValueByte.h"
-#include "Libraries/Values/ValueDword.h"
-#include "Libraries/Values/ValueInt.h"
-#include "Libraries/Values/ValueString.h"
-#include "Libraries/Values/ValueWord.h"
+#include "common/Libraries/Values/Value.h"
+#include "common/Libraries/Values/ValueArray.h"
+#include "common/Libraries/Values/ValueBool.h"
+#include "common/Libraries/Values/ValueByte.h"
+#include "common/Libraries/Values/ValueDword.h"
+#include "common/Libraries/Values/ValueInt.h"
+#include "common/Libraries/Values/ValueString.h"
+#include "common/Libraries/Values/ValueWord.h"
 
 #include <gtest/gtest.h>
 

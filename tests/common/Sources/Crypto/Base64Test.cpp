@@ -1,4 +1,4 @@
-#include "Sources/Crypto/Base64.h"
+#include "common/Sources/Crypto/Base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Sources/Crypto/Random.h"
+#include "common/Sources/Crypto/Random.h"
 
-#include "Sources/Utils/Exception.h"
+#include "common/Sources/Utils/Exception.h"
 
 #include <gtest/gtest.h>
 

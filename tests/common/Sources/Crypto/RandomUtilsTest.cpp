@@ -1,6 +1,6 @@
-#include "Sources/Crypto/RandomUtils.h"
+#include "common/Sources/Crypto/RandomUtils.h"
 
-#include "Sources/Crypto/Base64.h"
+#include "common/Sources/Crypto/Base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Sources/JsonConfigure/JsConfig.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
 
-#include "Sources/Log/Log.h"
-#include "support/TempDir.h"
+#include "common/Sources/Log/Log.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

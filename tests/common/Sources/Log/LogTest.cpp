@@ -1,8 +1,8 @@
-#include "Sources/Log/Log.h"
+#include "common/Sources/Log/Log.h"
 
-#include "Sources/Log/LogImpl.h"
-#include "Sources/Utils/Exception.h"
-#include "support/TempDir.h"
+#include "common/Sources/Log/LogImpl.h"
+#include "common/Sources/Utils/Exception.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>

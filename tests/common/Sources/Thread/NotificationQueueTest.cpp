@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "Sources/Thread/NotificationQueue.h"
-#include "Sources/Thread/NotificationQueuePriority.h"
-#include "support/TempDir.h"
-#include "support/ThreadState.h"
+#include "common/Sources/Thread/NotificationQueue.h"
+#include "common/Sources/Thread/NotificationQueuePriority.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
 
 using libX::utils::AutoPtr;
 using libX::utils::Notification;

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "Sources/Thread/Thread2.h"
-#include "Sources/Thread/ThreadImpl_POSIX.h"
-#include "Sources/Utils/Exception.h"
-#include "support/TempDir.h"
-#include "support/ThreadState.h"
+#include "common/Sources/Thread/Thread2.h"
+#include "common/Sources/Thread/ThreadImpl_POSIX.h"
+#include "common/Sources/Utils/Exception.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
 
 using libX::thread::Thread2;
 using libX::thread::ThreadImpl;

@@ -1,7 +1,7 @@
-#include "Sources/Thread/Thread.h"
+#include "common/Sources/Thread/Thread.h"
 
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

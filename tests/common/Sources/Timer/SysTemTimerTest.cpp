@@ -1,8 +1,8 @@
-#include "Sources/Timer/SysTemTimer.h"
+#include "common/Sources/Timer/SysTemTimer.h"
 
-#include "Sources/Utils/Exception.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
+#include "common/Sources/Utils/Exception.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "Libraries/Utils/ClassDelegate.h"
-#include "Sources/Timer/TimeTick.h"
-#include "support/FakeClock.h"
-#include "support/TempDir.h"
+#include "common/Libraries/Utils/ClassDelegate.h"
+#include "common/Sources/Timer/TimeTick.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/TempDir.h"
 
 using libX::utils::ClassDelegate;
 using libX::utils::InternalSlot;

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "Sources/Utils/Condition.h"
-#include "Sources/Utils/Waiter.h"
-#include "support/TempDir.h"
-#include "support/ThreadState.h"
+#include "common/Sources/Utils/Condition.h"
+#include "common/Sources/Utils/Waiter.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
 
 using libX::utils::Condition;
 using libX::utils::Waiter;

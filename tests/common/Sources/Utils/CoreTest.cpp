@@ -1,6 +1,6 @@
-#include "Sources/Utils/Core.h"
+#include "common/Sources/Utils/Core.h"
 
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Locker.h"
 
 #include <gtest/gtest.h>
 

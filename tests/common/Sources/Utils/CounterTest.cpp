@@ -1,4 +1,4 @@
-#include "Sources/Utils/Counter.h"
+#include "common/Sources/Utils/Counter.h"
 
 #include <gtest/gtest.h>
 

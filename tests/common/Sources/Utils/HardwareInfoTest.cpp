@@ -1,4 +1,4 @@
-#include "Sources/Utils/HardwareInfo.h"
+#include "common/Sources/Utils/HardwareInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Sources/Utils/Application.h"
-#include "Sources/Utils/IObserver.h"
+#include "common/Sources/Utils/Application.h"
+#include "common/Sources/Utils/IObserver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Sources/Utils/Locker.h"
+#include "common/Sources/Utils/Locker.h"
 
-#include "Sources/Utils/LockerImpl_POSIX.h"
+#include "common/Sources/Utils/LockerImpl_POSIX.h"
 
 #include <gtest/gtest.h>
 

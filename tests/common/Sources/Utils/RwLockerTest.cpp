@@ -1,6 +1,6 @@
-#include "Sources/Utils/RwLocker.h"
+#include "common/Sources/Utils/RwLocker.h"
 
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "Sources/Utils/TimeSpan.h"
+#include "common/Sources/Utils/TimeSpan.h"
 
 using libX::utils::TimeSpan;
 

@@ -4,9 +4,9 @@
 
 #include <climits>
 
-#include "Sources/Utils/Exception.h"
-#include "Sources/Utils/TimeStamp.h"
-#include "support/FakeClock.h"
+#include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/TimeStamp.h"
+#include "tests/support/FakeClock.h"
 
 using libX::utils::TimeSpan;
 using libX::utils::TimeStamp;

@@ -1,6 +1,6 @@
-#include "Sources/Utils/TimeZone.h"
+#include "common/Sources/Utils/TimeZone.h"
 
-#include "Sources/Utils/TimeStamp.h"
+#include "common/Sources/Utils/TimeStamp.h"
 
 #include <gtest/gtest.h>
 

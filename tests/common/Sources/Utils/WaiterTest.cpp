@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "Sources/Utils/Waiter.h"
-#include "Sources/Utils/WaiterImpl_POSIX.h"
-#include "support/TempDir.h"
+#include "common/Sources/Utils/Waiter.h"
+#include "common/Sources/Utils/WaiterImpl_POSIX.h"
+#include "tests/support/TempDir.h"
 
 using libX::utils::Waiter;
 using libX::utils::WaiterImpl;

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <functional>
 
-#include "Libraries/Thread/ThreadPool/TThread.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "support/ThreadState.h"
+#include "common/Libraries/Thread/ThreadPool/TThread.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
 
 using testsupport::WaitFor;
 

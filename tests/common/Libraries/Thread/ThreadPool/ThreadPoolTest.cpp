@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "Libraries/Thread/ThreadPool/ThreadPool.h"
-#include "Sources/Utils/Exception.h"
-#include "support/LogCapture.h"
-#include "support/TempDir.h"
-#include "support/ThreadState.h"
+#include "common/Libraries/Thread/ThreadPool/ThreadPool.h"
+#include "common/Sources/Utils/Exception.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
 
 using testsupport::Gate;
 using testsupport::WaitFor;
