@@ -3,7 +3,7 @@
 #include "airlift/FileHandler/BuiltinPublicKeys.h"
 #include "airlift/FileHandler/Signature.h"
 #include "airlift/OtaDefine.h"
-#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/Utils/ShellRunner.h"
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Utils/HardwareInfo.h"
 

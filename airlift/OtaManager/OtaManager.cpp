@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "airlift/Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
-#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/Utils/ShellRunner.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Utils/Exception.h"

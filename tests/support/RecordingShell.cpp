@@ -1,6 +1,6 @@
 #include "tests/support/RecordingShell.h"
 
-#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/Utils/ShellRunner.h"
 
 #include <sys/wait.h>
 

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-// Puts a recorder in the place of the update daemon's shell for the object's
+// Puts a recorder in the place of the daemons' shell for the object's
 // life: every command line is recorded and answered without running it
 // (exit status 0 unless a responder says otherwise), or run for real when
 // pass-through is on. Puts system() back on destruction.

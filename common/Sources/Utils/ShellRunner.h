@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-// The one way the update daemon runs a shell line. A real run uses system();
-// tests put a recorder in its place. Main thread only (as every caller is).
+// The one way a daemon runs a shell line. A real run uses system();
+// tests put a recorder in its place. Any thread.
 class ShellRunner {
 public:
     // Takes a command line, answers a status in system()'s form.

@@ -1,4 +1,4 @@
-#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/Utils/ShellRunner.h"
 
 #include <sys/wait.h>
 

@@ -1,4 +1,4 @@
-#include "airlift/Shell/ShellRunner.h"
+#include "common/Sources/Utils/ShellRunner.h"
 
 #include "tests/support/RecordingShell.h"
 #include "tests/support/TempDir.h"
