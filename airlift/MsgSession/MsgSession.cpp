@@ -3,6 +3,7 @@
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Timer/SysTemTimer.h"
 #include "common/Sources/Utils/HardwareInfo.h"
+#include "common/Sources/Utils/JsonParser.h"
 
 #include <json/json.h>
 
@@ -80,9 +81,8 @@ void MsgSession::ReceiveMsg(const std::string& payload, const std::string& topic
         const std::string component = topic.find("control") != std::string::npos ? "control" : "";
         std::string sender = "SERVER";
 
-        Json::Reader reader;
         Json::Value root;
-        if (!reader.parse(payload, root, false) || !root.isObject()) {
+        if (!JsonParser::Parse(payload, root) || !root.isObject()) {
             XLOG(EROR, "%s <-- %s: Received invalid message: %s", component.c_str(), sender.c_str(),
                  payload.c_str());
             XLOG(INFO, "%s", payload.c_str());

@@ -1,5 +1,7 @@
 #include "common/Sources/JsonCommand/JsonCommand.h"
 
+#include "common/Sources/Utils/JsonParser.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -144,8 +146,7 @@ std::string JsonCommand::GetFullStringCommand() const {
 }
 
 void JsonCommand::SetData(const std::string& text) {
-    Json::Reader reader;
-    m_jsonAvailable = reader.parse(text, m_data, false);
+    m_jsonAvailable = JsonParser::Parse(text, m_data);
 }
 
 void JsonCommand::SetData(const Json::Value& data) {

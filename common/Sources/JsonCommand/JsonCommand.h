@@ -53,7 +53,8 @@ public:
     std::string GetFullStringCommand() const;
 
     // Parses `text` into the data; JSON available = parse result. A text that
-    // is not JSON may leave the data as far as it was read.
+    // is not JSON may leave the data as far as it was read; one nested past
+    // the reader's depth limit leaves the data as it was.
     void SetData(const std::string& text);
     void SetData(const Json::Value& data);
     Json::Value& GetData();

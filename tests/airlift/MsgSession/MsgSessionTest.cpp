@@ -2,6 +2,7 @@
 
 #include "common/Sources/Timer/SysTemTimer.h"
 #include "common/Sources/Utils/HardwareInfo.h"
+#include "common/Sources/Utils/JsonParser.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttProbe.h"
@@ -206,6 +207,9 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
         R"({"cmd":"c","reqid":"R8","objects":[5,{"type":"u","data":[2]}]})";
     const std::string cmdIsObject =
         R"({"cmd":{"x":1},"reqid":"R9","objects":[{"type":"u","data":[2]}]})";
+    // Past its depth limit JsonCpp's reader throws instead of failing.
+    const std::string tooDeep = R"({"cmd":"c","reqid":"R10","objects":)" + std::string(1200, '[') +
+                                std::string(1200, ']') + "}";
 
     const struct {
         const char* name;
@@ -281,6 +285,11 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
          {},
          {{"[INFO]", "OtaManager <-- SERVER: " + cmdIsObject}}},
         {"empty message", "component/ota/x", "", {}, {{"[EROR]", "Empty message"}}},
+        {"nested too deep",
+         "component/ota/x",
+         tooDeep,
+         {},
+         {{"[EROR]", " <-- SERVER: Received invalid message: " + tooDeep}, {"[INFO]", tooDeep}}},
     };
 
     for (const auto& c : kCases) {
@@ -290,7 +299,7 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
         ASSERT_EQ(outcome.commands.size(), c.commands.size()) << outcome.log;
         const Json::Value envelope = [&] {
             Json::Value v;
-            Json::Reader().parse(c.payload, v, false);
+            JsonParser::Parse(c.payload, v);
             return v;
         }();
         for (size_t i = 0; i < c.commands.size(); ++i) {

@@ -183,6 +183,17 @@ TEST(JsonCommandTest, SetDataFromText) {
     command.SetData(Json::Value(Json::arrayValue));
     EXPECT_TRUE(command.IsJsonAvailable());
     EXPECT_EQ(command.GetData(), Json::Value(Json::arrayValue));
+
+    // Past its depth limit the reader throws instead of failing; the command
+    // treats it as any text that is not JSON.
+    const std::string deep = std::string(1200, '[') + std::string(1200, ']');
+    for (const std::string& text : {deep, R"({"a":1,"b":)" + deep + "}"}) {
+        SCOPED_TRACE(text.substr(0, 12));
+        command.SetData(Json::Value(Json::arrayValue));
+        EXPECT_NO_THROW(command.SetData(text));
+        EXPECT_FALSE(command.IsJsonAvailable());
+        EXPECT_EQ(command.GetData(), Json::Value(Json::arrayValue));
+    }
 }
 
 TEST(JsonCommandTest, FieldSettersAndCommandId) {
