@@ -1,13 +1,100 @@
 #include "common/Sources/JsonConfigure/JsConfig.h"
 
 #include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/JsonParser.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 std::string JsConfig::m_fileConfig;
 Json::Value JsConfig::m_jsonVal;
 JsConfig* JsConfig::pInstance_ = nullptr;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const { return m_fd; }
+    // close() of a written file can be the first to report a failed write.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A reader (or a power cut) sees the old text or the new one, never a cut
+// file: the text goes to a sibling file that is renamed over `path` only once
+// it is on disk. A failure leaves `path` untouched and no sibling behind.
+void ReplaceFile(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".tmp";
+    FileDescriptor file(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    bool written = file.Get() >= 0;
+    if (written) {
+        // Keep the mode the old file had, as rewriting it in place did.
+        struct stat old;
+        if (stat(path.c_str(), &old) == 0) {
+            fchmod(file.Get(), old.st_mode & 07777);
+        }
+        written = WriteAll(file.Get(), text) && fsync(file.Get()) == 0;
+        written = file.Close() && written;
+        written = written && rename(temp.c_str(), path.c_str()) == 0;
+    }
+    if (!written) {
+        const int error = errno;
+        unlink(temp.c_str());
+        XLOG(EROR, "Write file [%s] failed: %s", path.c_str(), std::strerror(error));
+        return;
+    }
+    // The rename itself lives in the directory.
+    FileDescriptor dir(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) {
+        fsync(dir.Get());
+    }
+}
+
+}  // namespace
 
 JsConfig::JsConfig() {
     std::ifstream in(m_fileConfig.c_str());
@@ -16,8 +103,8 @@ JsConfig::JsConfig() {
     }
     // Comments are accepted but not kept; a parse error leaves whatever was
     // read before it, and callers then see the missing keys as null.
-    Json::Reader reader;
-    reader.parse(in, m_jsonVal, false);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    JsonParser::Parse(text, m_jsonVal);
 }
 
 JsConfig::~JsConfig() = default;
@@ -92,10 +179,6 @@ void JsConfig::Store(const std::string& key, const Json::Value& value) {
     // operator[] turns a null document into an object and throws for any
     // other non-object document.
     m_jsonVal[key] = value;
-    std::ofstream out(m_fileConfig.c_str(), std::ios::out | std::ios::trunc);
-    if (!out.is_open()) {
-        return;
-    }
     Json::StyledWriter writer;
-    out << writer.write(m_jsonVal);
+    ReplaceFile(m_fileConfig, writer.write(m_jsonVal));
 }

@@ -19,7 +19,8 @@ public:
     // and the next SetValue writes there.
     static void SetFileConfigPath(std::string& path);
     // The instance, created (and the file read) on first use; null while no
-    // path is set. A file that is missing or not JSON reads as no keys.
+    // path is set. A file that is missing or not JSON (nested too deep
+    // included) reads as no keys.
     static JsConfig* GetInstance();
     // Drops the instance and empties the document; the next GetInstance
     // reads the file named by the current path.
@@ -27,8 +28,10 @@ public:
 
     // Copy of the top-level member `key`; null when absent.
     Json::Value GetValue(const std::string& key);
-    // Set the top-level member `key` and rewrite the whole file. A file that
-    // cannot be written is not reported; the document keeps the value.
+    // Set the top-level member `key` and rewrite the whole file, replacing it
+    // through a sibling "<path>.tmp" so that it always holds the old text or
+    // the new one; a missing file is created. A failed write is logged at
+    // EROR and leaves the old file; the document keeps the value.
     void SetValue(const std::string& key, const std::string& value);
     // A text literal is stored as a JSON string (it would otherwise pick the
     // bool overload).

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,10 +204,124 @@ TEST_F(JsConfigTest, NewPathWithoutResetWritesTheOldDocumentThere) {
     EXPECT_EQ(ReadFile(first), R"({"a":1})");
 }
 
-TEST_F(JsConfigTest, UnwritableFileKeepsTheValueInTheDocument) {
-    JsConfig* config = Open(dir.Path() + "/no/such/dir/conf.json");
+TEST_F(JsConfigTest, TextNestedPastTheReadersLimitReadsAsNoJson) {
+    const std::string deep = std::string(1200, '[') + std::string(1200, ']');
+    const struct {
+        const char* name;
+        std::string text;
+    } kCases[] = {
+        {"deep value", deep},
+        {"deep member after a good one", R"({"a":1,"b":)" + deep + "}"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        const std::string path = dir.File("deep.json");
+        WriteFile(path, c.text);
+        JsConfig* config = nullptr;
+        ASSERT_NO_THROW(config = Open(path));
+        EXPECT_TRUE(config->GetValue("a").isNull());
+        config->SetValue("c", 3);
+        EXPECT_EQ(ReadFile(path), "{\n   \"c\" : 3\n}\n");
+    }
+}
+
+// The rewrite goes through a sibling file renamed over the old one: a writer
+// killed at any moment leaves the old text or the new one, never a cut file.
+TEST_F(JsConfigTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+    const std::string path = dir.File("killed.json");
+    const std::string kValues[] = {std::string(30000, 'a'), std::string(20000, 'b')};
+    std::vector<std::string> wholeFiles;
+    for (const std::string& value : kValues) {
+        Json::Value document(Json::objectValue);
+        document["k"] = value;
+        wholeFiles.push_back(Json::StyledWriter().write(document));
+    }
+    WriteFile(path, wholeFiles[0]);
+
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> delayUs(0, 4000);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            Forget();
+            JsConfig* config = Open(path);
+            for (int i = 0;; ++i) {
+                config->SetValue("k", kValues[i % 2]);
+                if (i == 0 && write(ready[1], "x", 1) != 1) {
+                    _exit(1);
+                }
+            }
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        // Where the kill lands is the point of the test, so it is random.
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const std::string text = ReadFile(path);
+        Json::Value parsed;
+        EXPECT_TRUE(Json::Reader().parse(text, parsed));
+        EXPECT_TRUE(text == wholeFiles[0] || text == wholeFiles[1])
+            << text.size() << " bytes: " << text.substr(0, 40);
+    }
+}
+
+TEST_F(JsConfigTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const std::string path = dir.File("limited.json");
+    const std::string old = "{\n   \"a\" : 1\n}\n";
+    WriteFile(path, old);
+    const std::string logPath = dir.File("log.txt");
+
+    // The file size limit cuts the new text after 4096 bytes; the child
+    // carries it so the test process keeps writing freely.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Log::Create(logPath, false, false, Log::EROR, Log::NOTE);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Forget();
+        JsConfig* config = Open(path);
+        config->SetValue("big", std::string(10000, 'x'));
+        _exit(config->GetValue("big").asString().size() == 10000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+    const std::string log = ReadFile(logPath);
+    EXPECT_NE(log.find("[EROR]"), std::string::npos) << log;
+    EXPECT_NE(log.find("Write file [" + path + "] failed: File too large"), std::string::npos)
+        << log;
+}
+
+TEST_F(JsConfigTest, UnwritableFileKeepsTheValueInTheDocumentAndLogsAnError) {
+    const std::string logPath = dir.File("log.txt");
+    Log::Create(logPath, true, false, Log::EROR, Log::NOTE);
+    const std::string path = dir.Path() + "/no/such/dir/conf.json";
+    JsConfig* config = Open(path);
     config->SetValue("a", 5);
     EXPECT_EQ(config->GetValue("a").asInt(), 5);
+    Log::Release();
+    EXPECT_NE(ReadFile(logPath).find("[EROR]"), std::string::npos);
+    EXPECT_NE(ReadFile(logPath).find("Write file [" + path + "] failed: No such file or directory"),
+              std::string::npos)
+        << ReadFile(logPath);
 }
 
 TEST_F(JsConfigTest, SetValueLogsTheChangeAtDebugLevel) {
