@@ -3,6 +3,7 @@
 #include "common/Sources/Log/LogImpl.h"
 #include "common/Sources/Utils/Exception.h"
 
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,10 +18,48 @@ Log* Log::m_pInstance = nullptr;
 LogImpl* Log::m_pLogImpl = nullptr;
 
 namespace {
-// Guards the instance swap against concurrent writers.
-std::shared_mutex& InstanceMutex() {
-    static std::shared_mutex m;
-    return m;
+
+// Writes share the instance; Create, Release and SetRecordForm take it alone.
+// A waiting exclusive side holds back new shared ones: with a lock that lets
+// readers overtake, threads logging back to back kept Create out for minutes.
+// Not recursive: a thread holding it shared must not take it again.
+class InstanceLock {
+public:
+    void lock() {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        ++m_waiting;
+        m_changed.wait(guard, [this] { return !m_exclusive && m_shared == 0; });
+        --m_waiting;
+        m_exclusive = true;
+    }
+    void unlock() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_exclusive = false;
+        m_changed.notify_all();
+    }
+    void lock_shared() {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_changed.wait(guard, [this] { return !m_exclusive && m_waiting == 0; });
+        ++m_shared;
+    }
+    void unlock_shared() {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        if (--m_shared == 0 && m_waiting > 0) {
+            m_changed.notify_all();
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_shared = 0;
+    int m_waiting = 0;
+    bool m_exclusive = false;
+};
+
+InstanceLock& InstanceMutex() {
+    static InstanceLock lock;
+    return lock;
 }
 Log::RecordForm g_recordForm = Log::TEXT_FORM;
 }  // namespace
@@ -34,7 +73,7 @@ Log::~Log() {
 
 Log* Log::Create(const std::string& path, const bool& append, const bool& console,
                  const Log::Level& fileLevel, const Log::Level& consoleLevel) {
-    std::unique_lock<std::shared_mutex> lock(InstanceMutex());
+    std::unique_lock<InstanceLock> lock(InstanceMutex());
     // The old file is closed before the new one is opened.
     delete m_pInstance;
     m_pInstance = nullptr;
@@ -45,13 +84,13 @@ Log* Log::Create(const std::string& path, const bool& append, const bool& consol
 }
 
 void Log::Release() {
-    std::unique_lock<std::shared_mutex> lock(InstanceMutex());
+    std::unique_lock<InstanceLock> lock(InstanceMutex());
     delete m_pInstance;
     m_pInstance = nullptr;
 }
 
 void Log::Write(Log::Level level, const char* format, ...) {
-    std::shared_lock<std::shared_mutex> lock(InstanceMutex());
+    std::shared_lock<InstanceLock> lock(InstanceMutex());
     if (m_pInstance == nullptr || m_pLogImpl == nullptr) {
         return;
     }
@@ -66,7 +105,7 @@ void Log::Write(Log::Level level, const char* format, ...) {
 }
 
 void Log::Queue(const std::string& text) {
-    std::shared_lock<std::shared_mutex> lock(InstanceMutex());
+    std::shared_lock<InstanceLock> lock(InstanceMutex());
     if (m_pInstance == nullptr || m_pLogImpl == nullptr) {
         return;
     }
@@ -78,7 +117,7 @@ void Log::Queue(const std::string& text) {
 
 void Log::PushQueue() {
     // Held for the whole push so Release cannot free the writer under it.
-    std::shared_lock<std::shared_mutex> lock(InstanceMutex());
+    std::shared_lock<InstanceLock> lock(InstanceMutex());
     if (m_pLogImpl == nullptr) {
         return;
     }
@@ -89,21 +128,21 @@ void Log::PushQueue() {
 }
 
 void Log::ChangeLogFileLevel(Log::Level level) {
-    std::shared_lock<std::shared_mutex> lock(InstanceMutex());
+    std::shared_lock<InstanceLock> lock(InstanceMutex());
     if (m_pLogImpl != nullptr) {
         m_pLogImpl->ChangeLogFileLevel(level);
     }
 }
 
 void Log::ChangeLogConsoleLevel(Log::Level level) {
-    std::shared_lock<std::shared_mutex> lock(InstanceMutex());
+    std::shared_lock<InstanceLock> lock(InstanceMutex());
     if (m_pLogImpl != nullptr) {
         m_pLogImpl->ChangeLogConsoleLevel(level);
     }
 }
 
 void Log::SetRecordForm(RecordForm form) {
-    std::unique_lock<std::shared_mutex> lock(InstanceMutex());
+    std::unique_lock<InstanceLock> lock(InstanceMutex());
     g_recordForm = form;
 }
 

@@ -6,6 +6,8 @@ class LogImpl;
 
 // Process-wide log facade. Any thread may Write; Create/Release swap the one
 // writer (a Write running at the same time finishes on the old one first).
+// A waiting Create/Release holds back new Writes, so busy writers cannot
+// keep it waiting. Nothing called under Write may log again.
 class Log {
 public:
     // Lower is more severe. Values outside 0..5 are logged as "[Unknown]".

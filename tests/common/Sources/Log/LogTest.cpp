@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -381,6 +382,47 @@ TEST_F(LogTest, WritersSurviveCreateAndReleaseOnAnotherThread) {
     }
     for (const std::string& line : Lines(ReadFile(dir.File("swap0.log")))) {
         EXPECT_EQ(line.rfind("[INFO]", 0), 0u) << line;
+    }
+}
+
+TEST_F(LogTest, CreateAndReleaseGetInWhileFourThreadsLogBackToBack) {
+    Log::Create(LogFile(), false, false, Log::INFO, Log::NOTE);
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&stop, &written] {
+            while (!stop) {
+                XLOG_TEXT(INFO, "busy");
+                ++written;
+            }
+        });
+    }
+    // The writers must be at it before the swaps start.
+    ASSERT_TRUE(testsupport::WaitFor([&written] { return written > 1000; }));
+
+    std::atomic<bool> swapped{false};
+    std::thread swapper([this, &swapped] {
+        for (int i = 0; i < 20; ++i) {
+            Log::Create(dir.File("swap" + std::to_string(i % 2) + ".log"), true, false, Log::INFO,
+                        Log::NOTE);
+            Log::Release();
+        }
+        Log::Create(dir.File("last.log"), false, false, Log::INFO, Log::NOTE);
+        swapped = true;
+    });
+    const bool done = testsupport::WaitFor([&swapped] { return swapped.load(); });
+    // A starved swapper gets in only once the writers stop.
+    stop = true;
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    swapper.join();
+    EXPECT_TRUE(done) << "Create/Release still waiting after 10 s";
+    for (const char* file : {"swap0.log", "swap1.log"}) {
+        for (const std::string& line : Lines(ReadFile(dir.File(file)))) {
+            EXPECT_NE(line.find("] busy"), std::string::npos) << line;
+        }
     }
 }
 
