@@ -341,12 +341,13 @@ void OtaManager::UpgradeState(void*) {
             const std::string image = ShellRunner::Quote(m_downloadPath);
             ShellRunner::Run("truncate -s -256 " + image + ";sysupgrade -o " + image + ";");
             // A sysupgrade that works restarts the device and never comes back
-            // here. The device still runs the old firmware, so the file must not
-            // claim the new one was installed.
+            // here. The device still runs the old firmware: the file goes back
+            // to it before the report, so that no restart in between can
+            // announce the offer as installed.
             XLOG(EROR, "Upgrade FW failed");
             m_upgradeFailed = true;
+            WriteInstalledInfo();
             SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_UPGRADE, "Upgrade FW failed");
-            WriteInfo("updated", false);
         } else if (type == FW_APP) {
             XLOG(WARN, "Upgrade Fw - Type : APP");
             std::string archive = m_downloadPath;
@@ -552,6 +553,18 @@ void OtaManager::SendUpdateOtaStatus(OtaMessageStatus status, ErrorCode error,
 }
 
 // ---------------------------------------------------------------- helpers
+
+void OtaManager::WriteInstalledInfo() {
+    m_installed.updating = false;
+    m_installed.updated = false;
+    // "updated" first: until the rest is back, a restart must not report success.
+    WriteInfo("updated", false);
+    WriteInfo("version_name", m_installed.version_name);
+    WriteInfo("version_number", m_installed.version_number);
+    WriteInfo("version_min_id", m_installed.version_min_id);
+    WriteInfo("download_id", m_installed.download_id);
+    // "updating" is false in the file already; the failure path writes it again.
+}
 
 void OtaManager::WriteInfo(const std::string& key, const std::string& value) {
     if (JsConfig* info = JsConfig::GetInstance()) {

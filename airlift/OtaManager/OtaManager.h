@@ -101,6 +101,9 @@ private:
     // The four POST requests: body serialised, headers set, both logged;
     // answers the parsed root when it is a JSON object.
     bool PostJson(const char* path, const Json::Value& body, Json::Value& answer);
+    // Puts the installed record back into the file after an OS install that
+    // returned: name, number, min id, download id, "updated" false.
+    void WriteInstalledInfo();
     void WriteInfo(const std::string& key, const std::string& value);
     void WriteInfo(const std::string& key, int value);
     void WriteInfo(const std::string& key, bool value);

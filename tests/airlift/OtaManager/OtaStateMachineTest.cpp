@@ -395,6 +395,8 @@ TEST_F(StateMachineTest, AnApplicationPackageIsInstalledRecordedAndTheDeviceRebo
 TEST_F(StateMachineTest, AnOsImageGoesToSysupgradeAndASysupgradeThatReturnsIsAFailure) {
     OfferOnce(testsupport::SignFirmware(testsupport::IncompressibleBytes(6000),
                                         testsupport::TestPrivateKey("os")));
+    WriteFile(InfoPath(), R"({"version_number":12,"version_name":"fw-12","version_min_id":3,)"
+                          R"("download_id":"dl-12"})");
     auto manager = Make();
     const size_t writesBefore = InfoWrites().size();
 
@@ -407,19 +409,44 @@ TEST_F(StateMachineTest, AnOsImageGoesToSysupgradeAndASysupgradeThatReturnsIsAFa
     EXPECT_EQ(lines[lines.size() - 2], kDropCaches);
     EXPECT_EQ(lines.back(), "truncate -s -256 " + image + ";sysupgrade -o " + image + ";");
     // The image was handed over with the offer recorded; coming back means it
-    // was not installed, so the file may not claim it was.
+    // was not installed, so the whole record goes back to the installed one.
     EXPECT_EQ(Since(InfoWrites(), writesBefore),
               (std::vector<std::string>{"updating=true", "version_name=fw-13", "version_number=13",
                                         "version_min_id=4", "updating=false", "updated=true",
-                                        "download_id=dl-13", "updated=false", "updating=false"}));
+                                        "download_id=dl-13", "updated=false", "version_name=fw-12",
+                                        "version_number=12", "version_min_id=3",
+                                        "download_id=dl-12", "updating=false"}));
+    Json::Value installed(Json::objectValue);
+    installed["version_number"] = 12;
+    installed["version_name"] = "fw-12";
+    installed["version_min_id"] = 3;
+    installed["download_id"] = "dl-12";
+    installed["updating"] = false;
+    installed["updated"] = false;
+    EXPECT_EQ(InfoFile(), installed);
     EXPECT_EQ(ReportTexts(), (std::vector<std::string>{"1,0,Start Download new firmware,dl-13",
                                                        "3,5,Upgrade FW failed,dl-13"}));
     EXPECT_TRUE(manager->IsIdle());
     EXPECT_FALSE(manager->IsUpgrading());
     EXPECT_FALSE(manager->IsUpgraded());
-    // Back to idle with an immediate check.
-    EXPECT_EQ(Requests("/ota/check-update-ota").size(), 2u);
     EXPECT_EQ(LogCount("[DBUG]", "Rebooting KV"), 0);
+
+    // Back to idle with an immediate check, and the next start checks the same
+    // way: as the installed version, never as the failed offer.
+    manager.reset();
+    auto restarted = Make();
+    restarted->SendCheckOta();
+    const auto checks = Requests("/ota/check-update-ota");
+    ASSERT_EQ(checks.size(), 3u);
+    for (size_t i = 1; i < checks.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Json::Value body = ParseJson(checks[i].body);
+        EXPECT_EQ(body["version_number"], 12);
+        EXPECT_EQ(body["version_name"], "fw-12");
+        EXPECT_EQ(body["version_min_id"], 3);
+    }
+    EXPECT_FALSE(restarted->IsUpgraded());
+    EXPECT_FALSE(restarted->IsUpgrading());
 }
 
 TEST_F(StateMachineTest, AFailedStepIsReportedAndTheManagerChecksAgainAtOnce) {
