@@ -1,10 +1,10 @@
 #include "frontpanel/IOManager/Button.h"
 
-#include "common/Sources/Log/Log.h"
-
 #include <unistd.h>
 
 #include <cstring>
+
+#include "common/Sources/Log/Log.h"
 
 std::atomic<CBFunctor1<bool>*> Button::m_spButtonFunctor(nullptr);
 

@@ -53,11 +53,11 @@ namespace gpiosim {
 
 // Calls a failure switch can make fail.
 enum class Call {
-    Open,      // gpiod_chip_open_by_name: null, errno ENOENT
-    GetLine,   // gpiod_chip_get_line: null, errno EINVAL
-    Request,   // gpiod_line_request_output / _both_edges_events: -1, errno EIO
-    EventWait, // gpiod_line_event_wait / _event_read: -1, errno EIO, at once
-    GetValue,  // gpiod_line_get_value: -1, errno EIO
+    Open,       // gpiod_chip_open_by_name: null, errno ENOENT
+    GetLine,    // gpiod_chip_get_line: null, errno EINVAL
+    Request,    // gpiod_line_request_output / _both_edges_events: -1, errno EIO
+    EventWait,  // gpiod_line_event_wait / _event_read: -1, errno EIO, at once
+    GetValue,   // gpiod_line_get_value: -1, errno EIO
 };
 
 // "open", "getline", "request", "wait", "getvalue".

@@ -1,7 +1,5 @@
 #include "tests/support/gpiosim/GpioSimServer.h"
 
-#include "tests/support/gpiosim/GpioSim.h"
-
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+
+#include "tests/support/gpiosim/GpioSim.h"
 
 namespace gpiosim {
 

@@ -6,15 +6,16 @@
 // press / release put the front-panel button (gpiochip1 line 6) to 0 / 1.
 // The socket defaults to $GPIOSIM_SOCKET. Prints what follows "ok"; exit
 // status 0 on "ok", 1 otherwise.
-#include "tests/support/gpiosim/GpioSimClient.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "tests/support/gpiosim/GpioSimClient.h"
+
 int main(int argc, char** argv) {
-    std::string socketPath = std::getenv("GPIOSIM_SOCKET") != nullptr ? std::getenv("GPIOSIM_SOCKET") : "";
+    std::string socketPath =
+        std::getenv("GPIOSIM_SOCKET") != nullptr ? std::getenv("GPIOSIM_SOCKET") : "";
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
         socketPath = argv[2];
