@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -171,6 +172,31 @@ void CheckInterposition() {
     }
 }
 
+// The daemon's shell commands inherit its environment: without this, every
+// child would load a simulator of its own and take over the socket.
+void KeepFromChildren() {
+    unsetenv("GPIOSIM_SOCKET");
+    unsetenv("GPIOSIM_LOG");
+    unsetenv("GPIOSIM_FAIL");
+    const char* preload = std::getenv("LD_PRELOAD");
+    Dl_info self;
+    if (preload == nullptr || dladdr(reinterpret_cast<void*>(&Marker), &self) == 0) {
+        return;
+    }
+    std::string list(preload);
+    std::replace(list.begin(), list.end(), ':', ' ');  // both separators are allowed
+    std::string kept;
+    std::string entry;
+    std::istringstream entries(list);
+    while (entries >> entry) {
+        if (entry != self.dli_fname) {
+            kept += (kept.empty() ? "" : " ") + entry;
+        }
+    }
+    setenv("LD_PRELOAD", kept.c_str(), 1);
+}
+
+// Runs before main, while the process has one thread.
 __attribute__((constructor)) void LoadSimulator() {
     CheckInterposition();
     if (const char* log = std::getenv("GPIOSIM_LOG")) {
@@ -182,6 +208,7 @@ __attribute__((constructor)) void LoadSimulator() {
     if (const char* socketPath = std::getenv("GPIOSIM_SOCKET")) {
         gpiosim::StartServer(socketPath);
     }
+    KeepFromChildren();
 }
 
 }  // namespace

@@ -47,6 +47,10 @@
 //                        "open:gpiochip1,wait:gpiochip1:2"; call names as in
 //                        CallName below, chip "*" or absent for every chip,
 //                        times absent for always.
+// The library then removes these variables and itself from LD_PRELOAD, so
+// the processes the daemon starts (shell commands) run without it. A
+// sanitized build preloads an instrumented library: add
+// ASAN_OPTIONS=verify_asan_link_order=0 to the daemon's environment.
 //
 // All functions here: any thread.
 namespace gpiosim {
