@@ -1,10 +1,8 @@
 #include "frontpanel/IOManager/Button.h"
 
-#include <unistd.h>
-
-#include <cstring>
-
 #include "common/Sources/Log/Log.h"
+
+#include <unistd.h>
 
 std::atomic<CBFunctor1<bool>*> Button::m_spButtonFunctor(nullptr);
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <gpiod.h>
-
-#include <atomic>
-
 #include "common/Libraries/Utils/CBFunctor.h"
 #include "common/Sources/Thread/Thread.h"
 #include "frontpanel/IOManager/GpiodHandles.h"
+
+#include <gpiod.h>
+
+#include <atomic>
 
 // The front-panel push button on line 6 of "gpiochip1" (low while pressed).
 // The constructor opens and requests the line (both edges, consumer

@@ -1,12 +1,12 @@
 #include "frontpanel/IOManager/LEDV2.h"
 
+#include "common/Sources/Log/Log.h"
+#include "common/Sources/Timer/SysTemTimer.h"
+
 #include <gpiod.h>
 #include <pthread.h>
 
 #include <cstdlib>
-
-#include "common/Sources/Log/Log.h"
-#include "common/Sources/Timer/SysTemTimer.h"
 
 namespace {
 

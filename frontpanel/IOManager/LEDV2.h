@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <mutex>
-
 #include "common/Libraries/Utils/CBFunctor.h"
 #include "common/Sources/Utils/Locker.h"
 #include "frontpanel/IOManager/GpiodHandles.h"
+
+#include <cstdint>
+#include <mutex>
 
 // One front-panel LED on an output line of "gpiochip0": set it from a state,
 // hold a state for some seconds and then put back the level the line had, or

@@ -1,3 +1,8 @@
+#include "frontpanel/IOManager/Button.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/gpiosim/GpioSim.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -9,11 +14,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "frontpanel/IOManager/Button.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/gpiosim/GpioSim.h"
 
 namespace {
 

@@ -1,3 +1,8 @@
+#include "common/Sources/Timer/SysTemTimer.h"
+#include "frontpanel/IOManager/LEDV2.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/gpiosim/GpioSim.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -7,11 +12,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "common/Sources/Timer/SysTemTimer.h"
-#include "frontpanel/IOManager/LEDV2.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/gpiosim/GpioSim.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "tests/support/gpiosim/GpioSim.h"
 
+#include "tests/support/gpiosim/GpioSimServer.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gpiod.h>
@@ -19,8 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
-
-#include "tests/support/gpiosim/GpioSimServer.h"
 
 namespace {
 

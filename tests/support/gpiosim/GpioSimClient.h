@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/support/gpiosim/GpioSim.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include "tests/support/gpiosim/GpioSim.h"
 
 namespace gpiosim {
 

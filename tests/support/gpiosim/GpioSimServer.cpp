@@ -1,5 +1,7 @@
 #include "tests/support/gpiosim/GpioSimServer.h"
 
+#include "tests/support/gpiosim/GpioSim.h"
+
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -9,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sstream>
-
-#include "tests/support/gpiosim/GpioSim.h"
 
 namespace gpiosim {
 

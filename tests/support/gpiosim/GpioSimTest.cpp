@@ -1,3 +1,8 @@
+#include "tests/support/TempDir.h"
+#include "tests/support/ThreadState.h"
+#include "tests/support/gpiosim/GpioSim.h"
+#include "tests/support/gpiosim/GpioSimClient.h"
+
 #include <gpiod.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,11 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "tests/support/TempDir.h"
-#include "tests/support/ThreadState.h"
-#include "tests/support/gpiosim/GpioSim.h"
-#include "tests/support/gpiosim/GpioSimClient.h"
 
 extern char** environ;
 

@@ -6,12 +6,12 @@
 // press / release put the front-panel button (gpiochip1 line 6) to 0 / 1.
 // The socket defaults to $GPIOSIM_SOCKET. Prints what follows "ok"; exit
 // status 0 on "ok", 1 otherwise.
+#include "tests/support/gpiosim/GpioSimClient.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "tests/support/gpiosim/GpioSimClient.h"
 
 int main(int argc, char** argv) {
     std::string socketPath =
