@@ -352,7 +352,7 @@ TEST_F(LEDV2Test, AnotherThreadCancelsTimersInTheOwnersTable) {
 // set is done the line keeps its value: a toggle or a restore the table had
 // already picked up is dropped.
 TEST_F(LEDV2Test, SetFromTheButtonThreadIsNeverUndoneByATimerInFlight) {
-    SysTemTimer::SetClockSource(nullptr);  // periods of 0: the clock plays no part
+    SysTemTimer::SetClockSource(nullptr);  // periods of 0: the clock does not matter
     std::atomic<int> round(0);
     std::atomic<int> done(0);
     std::atomic<int> wanted(0);
