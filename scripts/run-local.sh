@@ -21,7 +21,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 bash scripts/install-deps.sh
-cmake -S . -B build/local -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF
+cmake -S . -B build/local -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DAIRLIFT_DEV_KEYS=ON
 cmake --build build/local -j"$(nproc)" --target airlift
 AIRLIFT="$SRC/build/local/airlift/airlift"
 
