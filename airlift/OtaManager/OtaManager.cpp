@@ -1,6 +1,7 @@
 #include "airlift/OtaManager/OtaManager.h"
 
 #include <json/json.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,7 +107,7 @@ OtaManager::OtaManager(const char* urlBase, const int& port, const char* mac, co
     XLOG(DBUG, "random time: %d", m_randomTime);
 
     m_runPath = libX::utils::HardwareInfo::GetRunPath();
-    m_downloadPath = m_runPath + DOWNLOAD_FILE_NAME;
+    m_downloadPath = m_runPath + DOWNLOAD_DIR_NAME + "/" + DOWNLOAD_FILE_NAME;
 }
 
 OtaManager::~OtaManager() = default;
@@ -292,6 +293,9 @@ void OtaManager::DownloadingState(void*) {
         XLOG(INFO, "Download link: %s", m_offered.link.c_str());
         std::string link = m_offered.link;
         std::string path = m_downloadPath;
+        // A fresh run path, or one a restore refilled, lacks the directory; a
+        // failure shows up as the download's own "Could not open file".
+        mkdir((m_runPath + DOWNLOAD_DIR_NAME).c_str(), 0700);
         if (m_fileHandler.DownloadFile(link, path) != ERROR_NONE) {
             SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_DOWNLOAD, "Download failed");
             m_downloadFailed = true;
@@ -401,12 +405,22 @@ void OtaManager::RestoreState(void*) {
     const std::string& name = m_installed.version_name;
     if (IsPlainName(name)) {
         std::string package = m_runPath + name;
-        std::string suffix = kArchiveSuffix;
-        if (m_fileHandler.Extract(package, suffix)) {
-            std::string dir = m_runPath + name;
-            std::string script = kScriptName;
-            if (!m_fileHandler.ExecutedFile(dir, script)) {
-                SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_RESTORE, "Restore failed!");
+        struct stat entry = {};
+        if (stat(package.c_str(), &entry) != 0) {
+            XLOG(EROR, "Restore package %s not found", name.c_str());
+        } else if (FileHandler::isType(package) != FW_APP) {
+            // Whatever lies in the run path under that name, a download
+            // included, runs only when the built-in application key vouches for it.
+            XLOG(EROR, "Restore package %s not verified: nothing of it runs", name.c_str());
+            SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_RESTORE, "Restore failed!");
+        } else {
+            std::string suffix = kArchiveSuffix;
+            if (m_fileHandler.Extract(package, suffix)) {
+                std::string dir = m_runPath + name;
+                std::string script = kScriptName;
+                if (!m_fileHandler.ExecutedFile(dir, script)) {
+                    SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_RESTORE, "Restore failed!");
+                }
             }
         }
     }
