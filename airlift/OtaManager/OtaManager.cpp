@@ -459,18 +459,18 @@ bool OtaManager::PostJson(const char* path, const Json::Value& body, Json::Value
     }
 }
 
+// Each request keeps what is thrown inside it (an answer member that does not
+// convert, memory running out on a large answer): the request fails with an
+// EROR line and the state that made it carries on.
+
 bool OtaManager::CheckTypeKvr5() {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["is_new"] = true;
-    Json::Value answer;
-    if (!PostJson("/mac/get-lrn", body, answer)) {
-        return false;
-    }
-    // Any member of the wrong type fails the request: a bad answer must not
-    // end the daemon.
     try {
-        if (!answer.isMember("data") || !answer["data"].isMember("kvs")) {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["is_new"] = true;
+        Json::Value answer;
+        if (!PostJson("/mac/get-lrn", body, answer) || !answer.isMember("data") ||
+            !answer["data"].isMember("kvs")) {
             return false;
         }
         // An array walks in index order, an object in key order, anything else is empty.
@@ -482,27 +482,27 @@ bool OtaManager::CheckTypeKvr5() {
                 return true;
             }
         }
-    } catch (const Json::Exception& e) {
+    } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }
     return false;
 }
 
 bool OtaManager::SendCheckOta() {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["version_number"] = m_installed.version_number;
-    body["version_name"] = m_installed.version_name;
-    body["version_min_id"] = m_installed.version_min_id;
-    if (m_installed.force != 0) {
-        body["force"] = m_installed.force;
-    }
-    body["info_firmware"] = "";
-    Json::Value answer;
-    if (!PostJson("/ota/check-update-ota", body, answer)) {
-        return false;
-    }
     try {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["version_number"] = m_installed.version_number;
+        body["version_name"] = m_installed.version_name;
+        body["version_min_id"] = m_installed.version_min_id;
+        if (m_installed.force != 0) {
+            body["force"] = m_installed.force;
+        }
+        body["info_firmware"] = "";
+        Json::Value answer;
+        if (!PostJson("/ota/check-update-ota", body, answer)) {
+            return false;
+        }
         if (!answer.isMember("success") || !answer.isMember("statusCode") ||
             !answer.isMember("data")) {
             return false;
@@ -528,25 +528,22 @@ bool OtaManager::SendCheckOta() {
         offer.checksum = data["checksum"].asString();
         m_offered = offer;
         return true;
-    } catch (const Json::Exception& e) {
+    } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }
     return false;
 }
 
 bool OtaManager::SendRequestConvertKvt3(const int& newVersion) {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["new_version"] = newVersion;
-    Json::Value answer;
-    if (!PostJson("/mac/convert", body, answer)) {
-        return false;
-    }
     try {
-        return answer.isMember("success") && answer.isMember("statusCode") &&
-               answer.isMember("data") && answer["success"].asBool() &&
-               answer["statusCode"].asInt() == 200;
-    } catch (const Json::Exception& e) {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["new_version"] = newVersion;
+        Json::Value answer;
+        return PostJson("/mac/convert", body, answer) && answer.isMember("success") &&
+               answer.isMember("statusCode") && answer.isMember("data") &&
+               answer["success"].asBool() && answer["statusCode"].asInt() == 200;
+    } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }
     return false;
@@ -554,15 +551,19 @@ bool OtaManager::SendRequestConvertKvt3(const int& newVersion) {
 
 void OtaManager::SendUpdateOtaStatus(OtaMessageStatus status, ErrorCode error,
                                      const std::string& message) {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["status"] = static_cast<int>(status);
-    body["download_id"] = m_offered.download_id;
-    body["errorCode"] = static_cast<int>(error);
-    body["errorMessage"] = message;
-    body["datetime"] = LocalDateTime();
-    Json::Value answer;
-    PostJson("/ota/update-ota-status", body, answer);
+    try {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["status"] = static_cast<int>(status);
+        body["download_id"] = m_offered.download_id;
+        body["errorCode"] = static_cast<int>(error);
+        body["errorMessage"] = message;
+        body["datetime"] = LocalDateTime();
+        Json::Value answer;
+        PostJson("/ota/update-ota-status", body, answer);
+    } catch (const std::exception& e) {
+        XLOG_TEXT(EROR, e.what());
+    }
 }
 
 // ---------------------------------------------------------------- helpers
