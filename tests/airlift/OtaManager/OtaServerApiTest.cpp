@@ -458,6 +458,20 @@ TEST_F(OtaManagerTest, AConversionNeedsSuccessStatusAndADataMember) {
     }
 }
 
+// The four server requests each fail, and none throws.
+void ExpectEveryRequestFailsWithoutThrowing(OtaManager& manager) {
+    bool result = true;
+    EXPECT_NO_THROW(result = manager.CheckTypeKvr5());
+    EXPECT_FALSE(result);
+    result = true;
+    EXPECT_NO_THROW(result = manager.SendCheckOta());
+    EXPECT_FALSE(result);
+    result = true;
+    EXPECT_NO_THROW(result = manager.SendRequestConvertKvt3(5));
+    EXPECT_FALSE(result);
+    EXPECT_NO_THROW(manager.SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
+}
+
 TEST_F(OtaManagerTest, AnAnswerNestedTooDeepToParseFailsEveryRequestWithoutThrowing) {
     // Past its depth limit JsonCpp's reader throws instead of answering false.
     const std::string deep = std::string(1200, '[') + std::string(1200, ']');
@@ -472,16 +486,7 @@ TEST_F(OtaManagerTest, AnAnswerNestedTooDeepToParseFailsEveryRequestWithoutThrow
     auto manager = Make();
     const auto errors = m_log.Find("[EROR]", "").size();
 
-    bool result = true;
-    EXPECT_NO_THROW(result = manager->CheckTypeKvr5());
-    EXPECT_FALSE(result);
-    result = true;
-    EXPECT_NO_THROW(result = manager->SendCheckOta());
-    EXPECT_FALSE(result);
-    result = true;
-    EXPECT_NO_THROW(result = manager->SendRequestConvertKvt3(5));
-    EXPECT_FALSE(result);
-    EXPECT_NO_THROW(manager->SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
+    ExpectEveryRequestFailsWithoutThrowing(*manager);
 
     const auto lines = m_log.Find("[EROR]", "");
     ASSERT_EQ(lines.size() - errors, 4u);
@@ -528,16 +533,7 @@ TEST_F(OtaManagerTest, AnAnswerOverOneMebibyteFailsThatRequestAndNoOther) {
     Serve(route);
     auto manager = Make();
 
-    bool result = true;
-    EXPECT_NO_THROW(result = manager->CheckTypeKvr5());
-    EXPECT_FALSE(result);
-    result = true;
-    EXPECT_NO_THROW(result = manager->SendCheckOta());
-    EXPECT_FALSE(result);
-    result = true;
-    EXPECT_NO_THROW(result = manager->SendRequestConvertKvt3(5));
-    EXPECT_FALSE(result);
-    EXPECT_NO_THROW(manager->SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
+    ExpectEveryRequestFailsWithoutThrowing(*manager);
     EXPECT_EQ(LogCount("[EROR]", "Answer over 1048576 bytes: transfer aborted"), 4);
     EXPECT_EQ(LogCount("[EROR]", "Fail to post"), 4);
 

@@ -53,6 +53,35 @@ protected:
         return texts;
     }
 
+    // A start after an upgrade of `versionName` was cut off: Initial, then
+    // RestoreState's first tick.
+    void RunRestore(const std::string& versionName) {
+        Json::Value info(Json::objectValue);
+        info["version_number"] = 12;
+        info["version_name"] = versionName;
+        info["updating"] = true;
+        WriteFile(InfoPath(), info.toStyledString());
+        WriteConfig(12, versionName);
+        m_server.ClearRequests();
+        m_shell.Clear();
+        m_log.Clear();
+        auto manager = Make();
+        manager->Initial(nullptr);
+        Pass(*manager, 0);
+        Pass(*manager, 5000);
+    }
+    // Every restore reports the cut-off upgrade, clears "updating" and reboots.
+    void ExpectRestoreEnd(bool restoreFailureReported) {
+        std::vector<std::string> expected{"3,5,Upgrade FW failed,"};
+        if (restoreFailureReported) {
+            expected.push_back("3,4,Restore failed!,");
+        }
+        EXPECT_EQ(ReportTexts(), expected);
+        EXPECT_EQ(InfoFile()["updating"], false);
+        ASSERT_FALSE(m_shell.Lines().empty());
+        EXPECT_EQ(m_shell.Lines().back(), "reboot");
+    }
+
     // Initial with an offer, then the download tick and the install tick.
     void RunOfferedUpdate(OtaManager& manager) {
         manager.Initial(nullptr);
@@ -196,29 +225,11 @@ TEST_F(StateMachineTest, ARestoreOnlyUnpacksANameThatStaysInsideTheRunPath) {
         // Each case starts from an empty run path.
         std::filesystem::remove_all(RunPath());
         std::filesystem::create_directory(RunPath());
-        Json::Value info(Json::objectValue);
-        info["version_number"] = 12;
-        info["version_name"] = c.versionName;
-        info["updating"] = true;
-        WriteFile(InfoPath(), info.toStyledString());
-        WriteConfig(12, c.versionName);
-        m_server.ClearRequests();
-        m_shell.Clear();
-        auto manager = Make();
 
-        manager->Initial(nullptr);
-        Pass(*manager, 0);
-        Pass(*manager, 5000);
+        RunRestore(c.versionName);
 
         EXPECT_EQ(Exists(RunPath() + "ran"), c.unpacked);
-        std::vector<std::string> expected{"3,5,Upgrade FW failed,"};
-        if (c.reported) {
-            expected.push_back("3,4,Restore failed!,");
-        }
-        EXPECT_EQ(ReportTexts(), expected);
-        EXPECT_EQ(InfoFile()["updating"], false);
-        ASSERT_FALSE(m_shell.Lines().empty());
-        EXPECT_EQ(m_shell.Lines().back(), "reboot");
+        ExpectRestoreEnd(c.reported);
         for (const std::string& line : m_shell.Lines()) {
             EXPECT_EQ(line.find("'" + RunPath() + "../"), std::string::npos) << line;
         }
@@ -268,20 +279,8 @@ TEST_F(StateMachineTest, ARestoreRunsOnlyAPackageThatTheApplicationKeyVerifies) 
             std::filesystem::create_directory(RunPath() + "download");
             WriteFile(DownloadPath(), c.download);
         }
-        Json::Value info(Json::objectValue);
-        info["version_number"] = 12;
-        info["version_name"] = c.versionName;
-        info["updating"] = true;
-        WriteFile(InfoPath(), info.toStyledString());
-        WriteConfig(12, c.versionName);
-        m_server.ClearRequests();
-        m_shell.Clear();
-        m_log.Clear();
-        auto manager = Make();
 
-        manager->Initial(nullptr);
-        Pass(*manager, 0);
-        Pass(*manager, 5000);
+        RunRestore(c.versionName);
 
         EXPECT_EQ(Exists(RunPath() + "ran"), c.ran);
         const auto errors = m_log.Find("[EROR]", "Restore package ");
@@ -297,14 +296,7 @@ TEST_F(StateMachineTest, ARestoreRunsOnlyAPackageThatTheApplicationKeyVerifies) 
                 EXPECT_EQ(line.find("sh '"), std::string::npos) << line;
             }
         }
-        std::vector<std::string> expected{"3,5,Upgrade FW failed,"};
-        if (c.reported) {
-            expected.push_back("3,4,Restore failed!,");
-        }
-        EXPECT_EQ(ReportTexts(), expected);
-        EXPECT_EQ(InfoFile()["updating"], false);
-        ASSERT_FALSE(m_shell.Lines().empty());
-        EXPECT_EQ(m_shell.Lines().back(), "reboot");
+        ExpectRestoreEnd(c.reported);
     }
 }
 
