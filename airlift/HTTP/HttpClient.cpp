@@ -197,7 +197,7 @@ size_t HttpClient::Callback(void* data, size_t size, size_t count, void* user) {
     // error. Nothing may be thrown through libcurl's C frames, and a cut
     // answer must not be taken for a whole one, so what arrived is dropped.
     try {
-        if (length > kMaxAnswerBytes - answer.size()) {
+        if (length > kMaxAnswerBytes || answer.size() > kMaxAnswerBytes - length) {
             std::string().swap(answer);
             XLOG(EROR, "Answer over %zu bytes: transfer aborted", kMaxAnswerBytes);
             return 0;
