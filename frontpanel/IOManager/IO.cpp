@@ -369,15 +369,11 @@ void IO::ReleaseAction(uint8_t stage) {
         case 5:
             XLOG(WARN, "Mode AP");
             XLOG(WARN, "Turn on Wifi");
-            if (NetworkInterface* network = NetworkInterface::GetInstance()) {
-                network->EnableAPMode(true);
-            }
+            NetworkInterface::EnableAPMode(true);
             break;
         case 7:
             XLOG(WARN, "Mode Reset");
-            if (NetworkInterface* network = NetworkInterface::GetInstance()) {
-                network->ResetService();
-            }
+            NetworkInterface::ResetService();
             FactoryResetAndReboot();
             break;
         case 20:
