@@ -37,6 +37,7 @@ struct LineState {
     const gpiod_line* owner = nullptr;
     std::deque<gpiod_line_event> events;
     std::vector<gpiosim::Sample> history;
+    int waiters = 0;  // threads blocked in an event wait on the line
 };
 
 struct Failure {
@@ -217,6 +218,27 @@ int Request(gpiod_line* line, const char* consumer, Mode mode, int value) {
     return 0;
 }
 
+// Counts a thread as waiting on a line for as long as it is in scope, also
+// when the thread is cancelled in the wait.
+class WaitingMark {
+public:
+    WaitingMark(Sim& sim, LineState& state) : m_sim(sim), m_state(state) {
+        std::lock_guard<std::mutex> guard(m_sim.mutex);
+        ++m_state.waiters;
+        m_sim.changed.notify_all();
+    }
+    ~WaitingMark() {
+        std::lock_guard<std::mutex> guard(m_sim.mutex);
+        --m_state.waiters;
+    }
+    WaitingMark(const WaitingMark&) = delete;
+    WaitingMark& operator=(const WaitingMark&) = delete;
+
+private:
+    Sim& m_sim;
+    LineState& m_state;
+};
+
 // 1: an event is queued; 0: none before `deadlineNs` (monotonic; negative:
 // no deadline); -1: the line is not (or no longer) requested for events.
 int AwaitEvent(gpiod_line* line, long long deadlineNs) {
@@ -242,7 +264,12 @@ int AwaitEvent(gpiod_line* line, long long deadlineNs) {
         }
         // No lock is held here: this is where a waiting thread gets cancelled.
         struct pollfd pfd = {line->eventFd, POLLIN, 0};
-        if (poll(&pfd, 1, timeoutMs) < 0 && errno != EINTR) {
+        int ready = 0;
+        {
+            const WaitingMark mark(sim, StateOf(sim, line));
+            ready = poll(&pfd, 1, timeoutMs);
+        }
+        if (ready < 0 && errno != EINTR) {
             return -1;
         }
     }
@@ -507,6 +534,12 @@ bool WaitForHistory(const std::string& chip, unsigned int line, std::size_t coun
                     std::chrono::milliseconds deadline) {
     return WaitOnLine(chip, line, deadline,
                       [count](const LineState& state) { return state.history.size() >= count; });
+}
+
+bool WaitUntilWaiting(const std::string& chip, unsigned int line,
+                      std::chrono::milliseconds deadline) {
+    return WaitOnLine(chip, line, deadline,
+                      [](const LineState& state) { return state.waiters > 0; });
 }
 
 bool Requested(const std::string& chip, unsigned int line) {

@@ -98,6 +98,10 @@ bool WaitFor(const std::string& chip, unsigned int line, int value,
 // Waits until the history holds at least `count` entries.
 bool WaitForHistory(const std::string& chip, unsigned int line, std::size_t count,
                     std::chrono::milliseconds deadline);
+// Waits until a thread blocks (or is about to) in gpiod_line_event_read or
+// _event_wait on the line, having found no event queued.
+bool WaitUntilWaiting(const std::string& chip, unsigned int line,
+                      std::chrono::milliseconds deadline);
 // Whether some handle holds a request on the line, and its consumer ("" when none).
 bool Requested(const std::string& chip, unsigned int line);
 std::string Consumer(const std::string& chip, unsigned int line);
