@@ -233,6 +233,10 @@ void IO::RegisterEventLedV2() {
 
 void* IO::ProccessReqs(void* /*unused*/) {
     CancelHeldOff heldOff;
+    // The thread's timer table (LED holds and blinks) ends with the thread.
+    struct TimerTable {
+        ~TimerTable() { SysTemTimer::ResetInstance(); }
+    } timerTable;
     for (;;) {
         std::string code;
         if (m_requests.Pop(code, 5)) {
