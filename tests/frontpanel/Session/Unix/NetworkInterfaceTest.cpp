@@ -115,8 +115,8 @@ struct ClientCall {
 const ClientCall kCalls[] = {
     {"access point on", [] { return NetworkInterface::EnableAPMode(true); }, "EnableAPMode true",
      kAPModeFailed},
-    {"access point off", [] { return NetworkInterface::EnableAPMode(false); },
-     "EnableAPMode false", kAPModeFailed},
+    {"access point off", [] { return NetworkInterface::EnableAPMode(false); }, "EnableAPMode false",
+     kAPModeFailed},
     {"reset", [] { return NetworkInterface::ResetService(); }, "ResetService", kResetFailed},
 };
 
