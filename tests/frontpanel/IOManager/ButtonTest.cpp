@@ -1,5 +1,4 @@
 #include "frontpanel/IOManager/Button.h"
-
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/gpiosim/GpioSim.h"
@@ -112,8 +111,8 @@ protected:
     // Sets the level and waits for the log line it leads to.
     bool Press(int level, int expectedLines) {
         gpiosim::SetInput(kChip, kLine, level);
-        return testsupport::WaitFor(
-            [&] { return log.Count("Button value") >= expectedLines; }, kDeadline);
+        return testsupport::WaitFor([&] { return log.Count("Button value") >= expectedLines; },
+                                    kDeadline);
     }
 
     testsupport::LogCapture log;
@@ -195,8 +194,8 @@ TEST_F(ButtonTest, SetUpFailureLeavesTheDaemonWithoutAButton) {
         EXPECT_EQ(1, gpiosim::FailureCount(c.call, kChip));
         button.reset();
     }
-    const int threads = ThreadCount();
     gpiosim::Reset();
     button.reset(new Button());
-    EXPECT_EQ(threads + 1, ThreadCount()) << "with the line, the event thread runs";
+    EXPECT_TRUE(gpiosim::WaitUntilWaiting(kChip, kLine, kDeadline))
+        << "with the line, the event thread waits on it";
 }

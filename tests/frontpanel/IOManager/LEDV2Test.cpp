@@ -1,6 +1,5 @@
-#include "frontpanel/IOManager/LEDV2.h"
-
 #include "common/Sources/Timer/SysTemTimer.h"
+#include "frontpanel/IOManager/LEDV2.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/gpiosim/GpioSim.h"
 
@@ -233,8 +232,8 @@ TEST_F(LEDV2Test, RequestsBelowThePriorityLevelAreRefused) {
         LEDV2::PrioLevel priority;
         bool accepted;
     } kCases[] = {
-        {0, 0, true},   {0, 5, true},  {0, -1, false},     {2, 1, false},
-        {2, 2, true},   {2, 3, true},  {2, INT_MIN, false}, {-3, -3, true},
+        {0, 0, true}, {0, 5, true}, {0, -1, false},      {2, 1, false},
+        {2, 2, true}, {2, 3, true}, {2, INT_MIN, false}, {-3, -3, true},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + " priority " +
@@ -348,38 +347,48 @@ TEST_F(LEDV2Test, AnotherThreadCancelsTimersInTheOwnersTable) {
     EXPECT_EQ((std::vector<int>{1, 0}), Writes());
 }
 
-// The request thread keeps blinking and processing its table while the button
-// thread sets the LED; whatever the interleaving, once the set is done the
-// line keeps its value: a toggle the table had already picked up is dropped.
-TEST_F(LEDV2Test, SetFromTheButtonThreadIsNeverUndoneByABlinkInFlight) {
-    SysTemTimer::SetClockSource(nullptr);  // duty 0: the clock plays no part
+// The request thread keeps a blink or a hold running and processes its table
+// while the button thread sets the LED; whatever the interleaving, once the
+// set is done the line keeps its value: a toggle or a restore the table had
+// already picked up is dropped.
+TEST_F(LEDV2Test, SetFromTheButtonThreadIsNeverUndoneByATimerInFlight) {
+    SysTemTimer::SetClockSource(nullptr);  // periods of 0: the clock does not matter
     std::atomic<int> round(0);
     std::atomic<int> done(0);
+    std::atomic<int> wanted(0);
     std::atomic<bool> stop(false);
     std::thread button([&] {
-        for (int r = 1; !stop; ++r) {
+        for (int r = 1;; ++r) {
             while (round.load() < r && !stop) {
                 std::this_thread::yield();
             }
             if (stop) {
                 break;
             }
-            led->Indicate(r % 2 == 0 ? 1 : 3, kSet, 0, 0, 0, 0);
+            led->Indicate(wanted == 1 ? 1 : 3, kSet, 0, 0, 0, 0);
             done = r;
         }
     });
-    const int kRounds = 200;
+    const int kRounds = 400;
     for (int r = 1; r <= kRounds; ++r) {
-        led->Indicate(0, kBlink, 0, 0, 0, 0);
-        table->Process();
+        // The set goes against what the timer would write: the level before it.
+        wanted = 1 - Level();
+        if (r % 2 == 1) {
+            led->Indicate(0, kBlink, 0, 0, 0, 0);
+        } else {
+            led->Indicate(wanted == 1 ? 1 : 3, kHold, 0, 0, 0, 0);
+        }
         round = r;
         while (done.load() < r) {
             table->Process();
         }
         table->Process();
         table->Process();
-        ASSERT_EQ(r % 2 == 0 ? 1 : 0, Level()) << "round " << r;
-        ASSERT_EQ(0, table->Count());
+        if (Level() != wanted || table->Count() != 0) {
+            ADD_FAILURE() << "round " << r << ": level " << Level() << ", timers "
+                          << table->Count();
+            break;
+        }
     }
     stop = true;
     button.join();

@@ -1,8 +1,7 @@
-#include "tests/support/gpiosim/GpioSim.h"
-#include "tests/support/gpiosim/GpioSimClient.h"
-
 #include "tests/support/TempDir.h"
 #include "tests/support/ThreadState.h"
+#include "tests/support/gpiosim/GpioSim.h"
+#include "tests/support/gpiosim/GpioSimClient.h"
 
 #include <gpiod.h>
 #include <gtest/gtest.h>
@@ -241,8 +240,8 @@ class PreloadedProbe {
 public:
     explicit PreloadedProbe(const testsupport::TempDir& dir, const std::string& fail = "")
         : m_socket(dir.File("gpiosim.sock")), m_log(dir.File("gpiosim.log")) {
-        std::vector<std::string> env = {"LD_PRELOAD=" GPIOSIM_LIBRARY,
-                                        "GPIOSIM_SOCKET=" + m_socket, "GPIOSIM_LOG=" + m_log,
+        std::vector<std::string> env = {"LD_PRELOAD=" GPIOSIM_LIBRARY, "GPIOSIM_SOCKET=" + m_socket,
+                                        "GPIOSIM_LOG=" + m_log,
                                         // A sanitized build preloads an instrumented library.
                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
         if (!fail.empty()) {
@@ -250,7 +249,8 @@ public:
         }
         for (char** var = environ; *var != nullptr; ++var) {
             const std::string text = *var;
-            if (text.compare(0, 11, "LD_PRELOAD=") != 0 && text.compare(0, 13, "ASAN_OPTIONS=") != 0) {
+            if (text.compare(0, 11, "LD_PRELOAD=") != 0 &&
+                text.compare(0, 13, "ASAN_OPTIONS=") != 0) {
                 env.push_back(text);
             }
         }
@@ -281,6 +281,13 @@ public:
         m_pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    // Waits until the probe serves and holds both its lines.
+    bool WaitUntilReady(gpiosim::GpioSimClient& client) {
+        return m_pid > 0 && client.WaitUntilServing(milliseconds(10000)) &&
+               testsupport::WaitFor([&] {
+                   return client.Requested("gpiochip0", 19) && client.Requested("gpiochip1", 6);
+               });
+    }
     bool Started() const { return m_pid > 0; }
     const std::string& Socket() const { return m_socket; }
     const std::string& LogPath() const { return m_log; }
@@ -302,11 +309,8 @@ int RunCtl(const std::string& args) {
 TEST(GpioSimPreloadTest, AnotherProcessIsDrivenThroughTheSocketAndLogsEveryChange) {
     testsupport::TempDir dir;
     PreloadedProbe probe(dir);
-    ASSERT_TRUE(probe.Started());
     gpiosim::GpioSimClient client(probe.Socket());
-    ASSERT_TRUE(client.WaitUntilServing(milliseconds(10000)));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return client.Requested("gpiochip1", 6); }));
-    EXPECT_TRUE(client.Requested("gpiochip0", 19));
+    ASSERT_TRUE(probe.WaitUntilReady(client));
 
     ASSERT_TRUE(client.SetInput("gpiochip1", 6, 1));
     ASSERT_TRUE(client.WaitFor("gpiochip0", 19, 1, milliseconds(10000)));
@@ -335,10 +339,8 @@ TEST(GpioSimPreloadTest, AnotherProcessIsDrivenThroughTheSocketAndLogsEveryChang
 TEST(GpioSimPreloadTest, ControlCommandsAnswerAsDocumented) {
     testsupport::TempDir dir;
     PreloadedProbe probe(dir);
-    ASSERT_TRUE(probe.Started());
     gpiosim::GpioSimClient client(probe.Socket());
-    ASSERT_TRUE(client.WaitUntilServing(milliseconds(10000)));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return client.Requested("gpiochip0", 19); }));
+    ASSERT_TRUE(probe.WaitUntilReady(client));
 
     EXPECT_EQ("ok 1 probe", client.Command("requested gpiochip0 19"));
     EXPECT_EQ("ok 0", client.Command("requested gpiochip0 18"));

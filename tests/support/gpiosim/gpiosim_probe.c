@@ -2,9 +2,11 @@
  * real libgpiod, it only works when the simulator is preloaded. It mirrors the
  * level of gpiochip1 line 6 onto gpiochip0 line 19 for two edges, then exits.
  * Exit status: 0 done, 3 open failed, 4 line failed, 5 request failed,
- * 6 wait failed. */
+ * 6 wait failed, 7 the simulator's settings would reach a child process. */
 #include <gpiod.h>
 #include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
 
 static int Mirror(struct gpiod_chip* leds, struct gpiod_chip* buttons) {
     if (leds == NULL || buttons == NULL) {
@@ -30,6 +32,11 @@ static int Mirror(struct gpiod_chip* leds, struct gpiod_chip* buttons) {
 }
 
 int main(void) {
+    const char* preload = getenv("LD_PRELOAD");
+    if (getenv("GPIOSIM_SOCKET") != NULL || getenv("GPIOSIM_LOG") != NULL ||
+        (preload != NULL && strstr(preload, "gpiosim") != NULL)) {
+        return 7;
+    }
     struct gpiod_chip* leds = gpiod_chip_open_by_name("gpiochip0");
     struct gpiod_chip* buttons = gpiod_chip_open_by_name("gpiochip1");
     const int status = Mirror(leds, buttons);
