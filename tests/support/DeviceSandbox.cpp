@@ -256,6 +256,15 @@ void DeviceSandbox::SetStubHook(const std::string& name, const std::string& shel
 
 bool DeviceSandbox::PowerCycle() { return m_initFd >= 0 && PidfdSignal(m_initFd, SIGUSR1) == 0; }
 
+bool DeviceSandbox::RestartBroker(std::chrono::milliseconds deadline) {
+    const std::string restarts = Sandbox("broker.restarts");
+    const size_t before = Lines(ReadFile(restarts)).size();
+    if (m_initFd < 0 || PidfdSignal(m_initFd, SIGUSR2) != 0) {
+        return false;
+    }
+    return WaitFor([&] { return Lines(ReadFile(restarts)).size() > before; }, deadline);
+}
+
 std::string DeviceSandbox::DaemonOutput() const { return ReadFile(Sandbox("daemon.out")); }
 
 std::vector<int> DeviceSandbox::DaemonExits() const {
