@@ -134,13 +134,15 @@ void NetworkInterface::HandleSignals(GDBusProxy* /*proxy*/, char* /*sender*/, ch
         return;
     }
 
+    // Logged once the pointer is in its new state, so that a call made after
+    // the line appears sees the new state.
     if (previousOwner[0] != '\0') {
-        XLOG(INFO, "%s is lost", kNetworkName);
         self->ReplaceProxy(nullptr);
+        XLOG(INFO, "%s is lost", kNetworkName);
     } else {
-        XLOG(INFO, "%s is acquired", kNetworkName);
         // Built outside the lock: it waits on the bus, and a call must not
         // wait for that to read the pointer.
         self->ReplaceProxy(Connection());
+        XLOG(INFO, "%s is acquired", kNetworkName);
     }
 }
