@@ -10,11 +10,16 @@
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/MqttProbe.h"
 #include "tests/support/ThreadState.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/gpiosim/GpioSim.h"
+#include "common/Sources/JsonConfigure/JsConfig.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -80,6 +85,46 @@ protected:
     MosquittoBroker m_broker;
     MqttProbe m_probe;
     std::unique_ptr<Session> m_session;
+};
+
+// The main loop with the real IO object on the GPIO simulator. IO is built
+// once per process and stays, as in the daemon; "component_keepalive" 0 fires
+// the keepalive on every timer pass.
+class SessionRunTest : public SessionTest {
+protected:
+    static void SetUpTestSuite() {
+        static testsupport::TempDir dir;
+        testsupport::WriteFile(dir.File("config.json"),
+                               R"({"led_version": "v5", "component_keepalive": 0})");
+        JsConfig::SetFileConfigPath(dir.File("config.json"));
+        ASSERT_NE(JsConfig::GetInstance(), nullptr);
+    }
+
+    // Runs passes until `condition` holds; false after `deadline`.
+    bool RunUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds deadline = 20s) {
+        return WaitFor(
+            [&] {
+                m_session->Run();
+                return condition();
+            },
+            deadline);
+    }
+
+    bool LedLine(unsigned int line, int value) {
+        return gpiosim::Value("gpiochip0", line) == value;
+    }
+
+    // Waits until the client is subscribed: a command on "component/io/"
+    // comes back republished.
+    void WaitUntilSubscribed() {
+        const std::string probe =
+            R"({"cmd":"probe","reqid":"sub","objects":[{"type":"io","data":[]}]})";
+        ASSERT_TRUE(RunUntil([&] {
+            m_probe.Publish("component/io/test", probe);
+            return !Payloads(kSetting).empty();
+        })) << m_log.Text();
+    }
 };
 
 }  // namespace
@@ -229,4 +274,75 @@ TEST_F(SessionTest, ExecuteCommandReturnsTheOutputWithoutNewlines) {
     const std::string longLine(300, 'x');
     EXPECT_EQ(m_session->ExecuteCommand(("printf '" + longLine + "\\n'").c_str()), longLine);
     EXPECT_EQ(m_session->ExecuteCommand("true"), "");
+}
+
+TEST_F(SessionRunTest, TheFirstPassLightsEveryLedAndKeepalivesFollowEveryTimerPass) {
+    ASSERT_TRUE(WaitFor([&] { return LocalMqttClient::IsConnect(); }, 20s));
+    const auto keepalives = [&] { return Payloads("component/keepalive/frontpanel").size(); };
+    m_session->Run();
+    for (unsigned int line : {19u, 18u, 16u, 15u}) {
+        EXPECT_TRUE(gpiosim::WaitFor("gpiochip0", line, 1, 10s)) << line;
+    }
+    EXPECT_EQ(m_log.Count("Start keepalive timer"), 1);
+    // Period 0: due at every timer pass from the first pass's last one on.
+    EXPECT_TRUE(WaitFor([&] { return keepalives() == 1; }, 20s)) << keepalives();
+    m_session->Run();
+    m_session->Run();
+    EXPECT_TRUE(WaitFor([&] { return keepalives() == 5; }, 20s)) << keepalives();
+    EXPECT_EQ(m_log.Count("Start keepalive timer"), 1);
+}
+
+TEST_F(SessionRunTest, AnIoSetCommandFromTheBusReachesTheLeds) {
+    WaitUntilSubscribed();
+    const struct {
+        const char* name;
+        std::string data;
+        unsigned int line;
+        int value;
+    } kCases[] = {
+        {"one code", R"([{"event_code":"23"}])", 19, 0},
+        {"the last code wins", R"([{"event_code":"21"},{"event_code":"33"}])", 18, 0},
+        {"a code beside other data", R"([{"code":"x"},{"event_code":"31"}])", 18, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string set = R"({"cmd":"set","reqid":"s","objects":[{"type":"io","data":)" +
+                                c.data + "}]}";
+        ASSERT_TRUE(m_probe.Publish("component/io/control", set));
+        EXPECT_TRUE(RunUntil([&] { return LedLine(c.line, c.value); })) << m_log.Text();
+    }
+    EXPECT_EQ(m_log.Count("Invalid data format"), 1);
+    // IO set commands are not republished.
+    for (const auto& payload : Payloads(kSetting)) {
+        EXPECT_EQ(payload.find(R"("reqid":"s")"), std::string::npos) << payload;
+    }
+}
+
+TEST_F(SessionRunTest, ReceivedCommandsGetTheTopicSettingAndOnlyTheirFirstObject) {
+    WaitUntilSubscribed();
+    const std::string get =
+        R"({"cmd":"get","reqid":"g","source":"cloud","objects":[{"type":"a","data":[1]},{"type":"b","data":[2]}]})";
+    ASSERT_TRUE(m_probe.Publish("component/io/control", get));
+    EXPECT_TRUE(RunUntil([&] {
+        const auto payloads = Payloads(kSetting);
+        return std::find(payloads.begin(), payloads.end(),
+                         R"({"cmd":"get","objects":[{"data":[1],"type":"a"}],"reqid":"g","source":"io"})") !=
+               payloads.end();
+    })) << m_log.Text();
+}
+
+TEST_F(SessionRunTest, AFailingCommandEndsThePassAndTheNextOneWaitsForTheNextPass) {
+    m_session->Run();
+    ASSERT_TRUE(WaitFor([&] { return LocalMqttClient::IsConnect(); }, 20s));
+    JsonCommand empty = Command("setting", "set", "io", "[]", "e");
+    JsonCommand get = Command("setting", "get", "io", "[]", "after");
+    m_session->RecvJsonCommand(empty);
+    m_session->RecvJsonCommand(get);
+    m_log.Clear();
+    m_session->Run();
+    EXPECT_EQ(m_log.Find("[EROR]", "").size(), 2u) << m_log.Text();
+    EXPECT_TRUE(m_log.Find("[INFO]", "--> SERVER").empty()) << m_log.Text();
+    m_session->Run();
+    EXPECT_EQ(m_log.Find("[INFO]", R"(setting --> SERVER: {"cmd":"get")").size(), 1u)
+        << m_log.Text();
 }
