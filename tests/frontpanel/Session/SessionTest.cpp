@@ -96,7 +96,8 @@ protected:
         static testsupport::TempDir dir;
         testsupport::WriteFile(dir.File("config.json"),
                                R"({"led_version": "v5", "component_keepalive": 0})");
-        JsConfig::SetFileConfigPath(dir.File("config.json"));
+        std::string path = dir.File("config.json");
+        JsConfig::SetFileConfigPath(path);
         ASSERT_NE(JsConfig::GetInstance(), nullptr);
     }
 
