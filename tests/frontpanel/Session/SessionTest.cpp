@@ -347,3 +347,14 @@ TEST_F(SessionRunTest, AFailingCommandEndsThePassAndTheNextOneWaitsForTheNextPas
     EXPECT_EQ(m_log.Find("[INFO]", R"(setting --> SERVER: {"cmd":"get")").size(), 1u)
         << m_log.Text();
 }
+
+TEST_F(SessionRunTest, ADestroyedSessionLeavesNoTimerBehind) {
+    ASSERT_TRUE(WaitFor([&] { return LocalMqttClient::IsConnect(); }, 20s));
+    m_session->Run();  // starts the keepalive timer on this thread's table
+    ASSERT_GE(SysTemTimer::GetInstance()->Count(), 2);
+    m_session.reset();
+    // Neither the keepalive nor the reconnect check may reach the destroyed
+    // session or its client.
+    EXPECT_EQ(SysTemTimer::GetInstance()->Count(), 0);
+    SysTemTimer::GetInstance()->Process();
+}
