@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstring>
-
 std::atomic<CBFunctor1<bool>*> Button::m_spButtonFunctor(nullptr);
 
 namespace {

@@ -84,8 +84,8 @@ bool LEDV2::Set(LEDV2::State state) {
     return true;
 }
 
-void LEDV2::Indicate(LEDV2::State state, LEDV2::Action action, unsigned int duty,
-                     unsigned int num, unsigned int time, LEDV2::PrioLevel priority) {
+void LEDV2::Indicate(LEDV2::State state, LEDV2::Action action, unsigned int duty, unsigned int num,
+                     unsigned int time, LEDV2::PrioLevel priority) {
     std::lock_guard<std::mutex> operation(m_operation);
     IndicateLocked(state, action, duty, num, time, priority);
 }

@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -37,6 +39,7 @@ struct LineState {
     const gpiod_line* owner = nullptr;
     std::deque<gpiod_line_event> events;
     std::vector<gpiosim::Sample> history;
+    std::atomic<int> waiters{0};  // threads blocked in an event wait on the line
 };
 
 struct Failure {
@@ -104,6 +107,23 @@ void Record(Sim& sim, int chip, unsigned int line, int value) {
     sim.changed.notify_all();
 }
 
+// Answers -1 with errno `error`, as libgpiod reports a failure.
+int Refuse(int error) {
+    errno = error;
+    return -1;
+}
+
+// True (errno set to `error`) when a failure switch takes this call.
+bool SwitchedToFail(gpiosim::Call call, int chip, int error) {
+    Sim& sim = TheSim();
+    std::lock_guard<std::mutex> guard(sim.mutex);
+    if (!Failing(sim, call, chip)) {
+        return false;
+    }
+    errno = error;
+    return true;
+}
+
 void DrainFd(int fd) {
     uint64_t count = 0;
     while (read(fd, &count, sizeof(count)) == static_cast<ssize_t>(sizeof(count))) {
@@ -130,7 +150,8 @@ void ParseFailures(const char* list) {
             std::fprintf(stderr, "gpiosim: unknown call \"%s\" in GPIOSIM_FAIL\n", name.c_str());
             continue;
         }
-        gpiosim::SetFailure(call, chip, times.empty() ? gpiosim::kAlways : std::atoi(times.c_str()));
+        gpiosim::SetFailure(call, chip,
+                            times.empty() ? gpiosim::kAlways : std::atoi(times.c_str()));
     }
 }
 
@@ -151,6 +172,31 @@ void CheckInterposition() {
     }
 }
 
+// The daemon's shell commands inherit its environment: without this, every
+// child would load a simulator of its own and take over the socket.
+void KeepFromChildren() {
+    unsetenv("GPIOSIM_SOCKET");
+    unsetenv("GPIOSIM_LOG");
+    unsetenv("GPIOSIM_FAIL");
+    const char* preload = std::getenv("LD_PRELOAD");
+    Dl_info self;
+    if (preload == nullptr || dladdr(reinterpret_cast<void*>(&Marker), &self) == 0) {
+        return;
+    }
+    std::string list(preload);
+    std::replace(list.begin(), list.end(), ':', ' ');  // both separators are allowed
+    std::string kept;
+    std::string entry;
+    std::istringstream entries(list);
+    while (entries >> entry) {
+        if (entry != self.dli_fname) {
+            kept += (kept.empty() ? "" : " ") + entry;
+        }
+    }
+    setenv("LD_PRELOAD", kept.c_str(), 1);
+}
+
+// Runs before main, while the process has one thread.
 __attribute__((constructor)) void LoadSimulator() {
     CheckInterposition();
     if (const char* log = std::getenv("GPIOSIM_LOG")) {
@@ -162,6 +208,7 @@ __attribute__((constructor)) void LoadSimulator() {
     if (const char* socketPath = std::getenv("GPIOSIM_SOCKET")) {
         gpiosim::StartServer(socketPath);
     }
+    KeepFromChildren();
 }
 
 }  // namespace
@@ -192,19 +239,16 @@ bool Owns(Sim& sim, const gpiod_line* line, Mode mode) {
 
 int Request(gpiod_line* line, const char* consumer, Mode mode, int value) {
     if (line == nullptr) {
-        errno = EINVAL;
-        return -1;
+        return Refuse(EINVAL);
     }
     Sim& sim = TheSim();
     std::lock_guard<std::mutex> guard(sim.mutex);
     if (Failing(sim, gpiosim::Call::Request, line->chip->index)) {
-        errno = EIO;
-        return -1;
+        return Refuse(EIO);
     }
     LineState& state = StateOf(sim, line);
     if (state.owner != nullptr) {
-        errno = EBUSY;
-        return -1;
+        return Refuse(EBUSY);
     }
     state.owner = line;
     state.mode = mode;
@@ -217,6 +261,24 @@ int Request(gpiod_line* line, const char* consumer, Mode mode, int value) {
     return 0;
 }
 
+// Counts a thread as waiting on a line for as long as it is in scope, also
+// when the thread is cancelled in the wait.
+class WaitingMark {
+public:
+    WaitingMark(Sim& sim, LineState& state) : m_state(state) {
+        std::lock_guard<std::mutex> guard(sim.mutex);
+        ++m_state.waiters;
+        sim.changed.notify_all();
+    }
+    // Runs also while a cancelled thread unwinds: no lock taken here.
+    ~WaitingMark() { --m_state.waiters; }
+    WaitingMark(const WaitingMark&) = delete;
+    WaitingMark& operator=(const WaitingMark&) = delete;
+
+private:
+    LineState& m_state;
+};
+
 // 1: an event is queued; 0: none before `deadlineNs` (monotonic; negative:
 // no deadline); -1: the line is not (or no longer) requested for events.
 int AwaitEvent(gpiod_line* line, long long deadlineNs) {
@@ -225,8 +287,7 @@ int AwaitEvent(gpiod_line* line, long long deadlineNs) {
         {
             std::lock_guard<std::mutex> guard(sim.mutex);
             if (!Owns(sim, line, Mode::Events)) {
-                errno = EPERM;
-                return -1;
+                return Refuse(EPERM);
             }
             if (!StateOf(sim, line).events.empty()) {
                 return 1;
@@ -242,7 +303,12 @@ int AwaitEvent(gpiod_line* line, long long deadlineNs) {
         }
         // No lock is held here: this is where a waiting thread gets cancelled.
         struct pollfd pfd = {line->eventFd, POLLIN, 0};
-        if (poll(&pfd, 1, timeoutMs) < 0 && errno != EINTR) {
+        int ready = 0;
+        {
+            const WaitingMark mark(sim, StateOf(sim, line));
+            ready = poll(&pfd, 1, timeoutMs);
+        }
+        if (ready < 0 && errno != EINTR) {
             return -1;
         }
     }
@@ -258,13 +324,8 @@ struct gpiod_chip* gpiod_chip_open_by_name(const char* name) {
         errno = ENOENT;
         return nullptr;
     }
-    {
-        Sim& sim = TheSim();
-        std::lock_guard<std::mutex> guard(sim.mutex);
-        if (Failing(sim, gpiosim::Call::Open, index)) {
-            errno = ENOENT;
-            return nullptr;
-        }
+    if (SwitchedToFail(gpiosim::Call::Open, index, ENOENT)) {
+        return nullptr;
     }
     gpiod_chip* chip = new gpiod_chip();
     chip->index = index;
@@ -289,13 +350,8 @@ struct gpiod_line* gpiod_chip_get_line(struct gpiod_chip* chip, unsigned int off
         errno = EINVAL;
         return nullptr;
     }
-    {
-        Sim& sim = TheSim();
-        std::lock_guard<std::mutex> guard(sim.mutex);
-        if (Failing(sim, gpiosim::Call::GetLine, chip->index)) {
-            errno = EINVAL;
-            return nullptr;
-        }
+    if (SwitchedToFail(gpiosim::Call::GetLine, chip->index, EINVAL)) {
+        return nullptr;
     }
     std::unique_ptr<gpiod_line>& line = chip->lines[offset];
     if (!line) {
@@ -336,14 +392,12 @@ void gpiod_line_release(struct gpiod_line* line) {
 
 int gpiod_line_set_value(struct gpiod_line* line, int value) {
     if (line == nullptr) {
-        errno = EINVAL;
-        return -1;
+        return Refuse(EINVAL);
     }
     Sim& sim = TheSim();
     std::lock_guard<std::mutex> guard(sim.mutex);
     if (!Owns(sim, line, Mode::Output)) {
-        errno = EPERM;
-        return -1;
+        return Refuse(EPERM);
     }
     Record(sim, line->chip->index, line->offset, value != 0 ? 1 : 0);
     return 0;
@@ -351,58 +405,43 @@ int gpiod_line_set_value(struct gpiod_line* line, int value) {
 
 int gpiod_line_get_value(struct gpiod_line* line) {
     if (line == nullptr) {
-        errno = EINVAL;
-        return -1;
+        return Refuse(EINVAL);
     }
     Sim& sim = TheSim();
     std::lock_guard<std::mutex> guard(sim.mutex);
     if (Failing(sim, gpiosim::Call::GetValue, line->chip->index)) {
-        errno = EIO;
-        return -1;
+        return Refuse(EIO);
     }
     const LineState& state = StateOf(sim, line);
     if (state.owner != line) {
-        errno = EPERM;
-        return -1;
+        return Refuse(EPERM);
     }
     return state.value;
 }
 
 int gpiod_line_event_wait(struct gpiod_line* line, const struct timespec* timeout) {
     if (line == nullptr) {
-        errno = EINVAL;
-        return -1;
+        return Refuse(EINVAL);
     }
-    {
-        Sim& sim = TheSim();
-        std::lock_guard<std::mutex> guard(sim.mutex);
-        if (Failing(sim, gpiosim::Call::EventWait, line->chip->index)) {
-            errno = EIO;
-            return -1;
-        }
+    if (SwitchedToFail(gpiosim::Call::EventWait, line->chip->index, EIO)) {
+        return -1;
     }
     long long deadline = -1;
     if (timeout != nullptr) {
-        deadline = Nanoseconds(CLOCK_MONOTONIC) + static_cast<long long>(timeout->tv_sec) *
-                                                      1000000000LL +
-                   timeout->tv_nsec;
+        deadline = Nanoseconds(CLOCK_MONOTONIC) +
+                   static_cast<long long>(timeout->tv_sec) * 1000000000LL + timeout->tv_nsec;
     }
     return AwaitEvent(line, deadline);
 }
 
 int gpiod_line_event_read(struct gpiod_line* line, struct gpiod_line_event* event) {
     if (line == nullptr || event == nullptr) {
-        errno = EINVAL;
+        return Refuse(EINVAL);
+    }
+    if (SwitchedToFail(gpiosim::Call::EventWait, line->chip->index, EIO)) {
         return -1;
     }
     Sim& sim = TheSim();
-    {
-        std::lock_guard<std::mutex> guard(sim.mutex);
-        if (Failing(sim, gpiosim::Call::EventWait, line->chip->index)) {
-            errno = EIO;
-            return -1;
-        }
-    }
     for (;;) {
         if (AwaitEvent(line, -1) < 0) {
             return -1;
@@ -422,14 +461,12 @@ int gpiod_line_event_read(struct gpiod_line* line, struct gpiod_line_event* even
 
 int gpiod_line_event_get_fd(struct gpiod_line* line) {
     if (line == nullptr) {
-        errno = EINVAL;
-        return -1;
+        return Refuse(EINVAL);
     }
     Sim& sim = TheSim();
     std::lock_guard<std::mutex> guard(sim.mutex);
     if (!Owns(sim, line, Mode::Events)) {
-        errno = EPERM;
-        return -1;
+        return Refuse(EPERM);
     }
     return line->eventFd;
 }
@@ -507,6 +544,12 @@ bool WaitForHistory(const std::string& chip, unsigned int line, std::size_t coun
                     std::chrono::milliseconds deadline) {
     return WaitOnLine(chip, line, deadline,
                       [count](const LineState& state) { return state.history.size() >= count; });
+}
+
+bool WaitUntilWaiting(const std::string& chip, unsigned int line,
+                      std::chrono::milliseconds deadline) {
+    return WaitOnLine(chip, line, deadline,
+                      [](const LineState& state) { return state.waiters > 0; });
 }
 
 bool Requested(const std::string& chip, unsigned int line) {

@@ -47,17 +47,21 @@
 //                        "open:gpiochip1,wait:gpiochip1:2"; call names as in
 //                        CallName below, chip "*" or absent for every chip,
 //                        times absent for always.
+// The library then removes these variables and itself from LD_PRELOAD, so
+// the processes the daemon starts (shell commands) run without it. A
+// sanitized build preloads an instrumented library: add
+// ASAN_OPTIONS=verify_asan_link_order=0 to the daemon's environment.
 //
 // All functions here: any thread.
 namespace gpiosim {
 
 // Calls a failure switch can make fail.
 enum class Call {
-    Open,      // gpiod_chip_open_by_name: null, errno ENOENT
-    GetLine,   // gpiod_chip_get_line: null, errno EINVAL
-    Request,   // gpiod_line_request_output / _both_edges_events: -1, errno EIO
-    EventWait, // gpiod_line_event_wait / _event_read: -1, errno EIO, at once
-    GetValue,  // gpiod_line_get_value: -1, errno EIO
+    Open,       // gpiod_chip_open_by_name: null, errno ENOENT
+    GetLine,    // gpiod_chip_get_line: null, errno EINVAL
+    Request,    // gpiod_line_request_output / _both_edges_events: -1, errno EIO
+    EventWait,  // gpiod_line_event_wait / _event_read: -1, errno EIO, at once
+    GetValue,   // gpiod_line_get_value: -1, errno EIO
 };
 
 // "open", "getline", "request", "wait", "getvalue".
@@ -98,6 +102,10 @@ bool WaitFor(const std::string& chip, unsigned int line, int value,
 // Waits until the history holds at least `count` entries.
 bool WaitForHistory(const std::string& chip, unsigned int line, std::size_t count,
                     std::chrono::milliseconds deadline);
+// Waits until a thread blocks (or is about to) in gpiod_line_event_read or
+// _event_wait on the line, having found no event queued.
+bool WaitUntilWaiting(const std::string& chip, unsigned int line,
+                      std::chrono::milliseconds deadline);
 // Whether some handle holds a request on the line, and its consumer ("" when none).
 bool Requested(const std::string& chip, unsigned int line);
 std::string Consumer(const std::string& chip, unsigned int line);

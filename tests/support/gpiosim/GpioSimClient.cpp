@@ -100,8 +100,8 @@ bool GpioSimClient::Requested(const std::string& chip, unsigned int line) {
 }
 
 bool GpioSimClient::SetFailure(Call call, const std::string& chip, int times) {
-    return IsOk(Command(std::string("fail ") + CallName(call) + " " +
-                        (chip.empty() ? "*" : chip) + " " + std::to_string(times)));
+    return IsOk(Command(std::string("fail ") + CallName(call) + " " + (chip.empty() ? "*" : chip) +
+                        " " + std::to_string(times)));
 }
 
 bool GpioSimClient::Reset() { return IsOk(Command("reset")); }

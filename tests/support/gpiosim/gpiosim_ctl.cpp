@@ -14,7 +14,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    std::string socketPath = std::getenv("GPIOSIM_SOCKET") != nullptr ? std::getenv("GPIOSIM_SOCKET") : "";
+    std::string socketPath =
+        std::getenv("GPIOSIM_SOCKET") != nullptr ? std::getenv("GPIOSIM_SOCKET") : "";
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
         socketPath = argv[2];
