@@ -16,8 +16,12 @@ FakeNetworkService::~FakeNetworkService() { Stop(); }
 std::vector<std::string> FakeNetworkService::CommandLine(const Options& options,
                                                          const std::string& callsFile,
                                                          const std::string& stateFile) {
-    std::vector<std::string> argv = {FAKE_NETWORK_SERVICE_PATH, "--calls", callsFile,
-                                     "--state",                 stateFile, "--name",
+    std::vector<std::string> argv = {FAKE_NETWORK_SERVICE_PATH,
+                                     "--calls",
+                                     callsFile,
+                                     "--state",
+                                     stateFile,
+                                     "--name",
                                      options.name};
     if (!options.address.empty()) {
         argv.push_back("--address");

@@ -16,7 +16,8 @@ const char kDaemon[] = "/usr/bin/dbus-daemon";
 
 // Debian's system.conf without the user switch, fork, service activation,
 // syslog, pid file and the host's own configuration directories.
-const char kConfigHead[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+const char kConfigHead[] =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>

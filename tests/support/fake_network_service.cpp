@@ -91,10 +91,9 @@ void NameLost(GDBusConnection* connection, const char*, void* user) {
 
 void Own(Service& service) {
     if (service.ownerId == 0) {
-        service.ownerId =
-            g_bus_own_name_on_connection(service.connection, service.name.c_str(),
-                                         G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, NameAcquired,
-                                         NameLost, &service, nullptr);
+        service.ownerId = g_bus_own_name_on_connection(service.connection, service.name.c_str(),
+                                                       G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                                       NameAcquired, NameLost, &service, nullptr);
     }
 }
 
@@ -175,8 +174,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error->message);
         return 1;
     }
-    const guint object = g_dbus_connection_register_object(
-        connection, "/", node->interfaces[0], &kVTable, &service, nullptr, &error);
+    const guint object = g_dbus_connection_register_object(connection, "/", node->interfaces[0],
+                                                           &kVTable, &service, nullptr, &error);
     if (object == 0) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error->message);
         return 1;

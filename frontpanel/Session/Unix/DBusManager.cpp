@@ -89,32 +89,27 @@ void DBusManager::GDBusNameLost(GDBusConnection* /*connection*/, const char* nam
     XLOG(INFO, "Lost %s well-know name.", name);
 }
 
-void DBusManager::HandleControllerMethods(GDBusConnection* /*connection*/,
-                                          const char* /*sender*/, const char* /*objectPath*/,
-                                          const char* interfaceName, const char* methodName,
-                                          GVariant* parameters,
+void DBusManager::HandleControllerMethods(GDBusConnection* /*connection*/, const char* /*sender*/,
+                                          const char* /*objectPath*/, const char* interfaceName,
+                                          const char* methodName, GVariant* parameters,
                                           GDBusMethodInvocation* /*invocation*/, void* /*user*/) {
     g_autofree gchar* text = g_variant_print(parameters, FALSE);
     XLOG(INFO, "<-- DBUS CALL: %s.%s %s", interfaceName, methodName, text);
 }
 
 int DBusManager::HandleControllerSetProperties(GDBusConnection* /*connection*/,
-                                               const char* /*sender*/,
-                                               const char* /*objectPath*/,
-                                               const char* interfaceName,
-                                               const char* propertyName, GVariant* value,
-                                               GError** /*error*/, void* /*user*/) {
+                                               const char* /*sender*/, const char* /*objectPath*/,
+                                               const char* interfaceName, const char* propertyName,
+                                               GVariant* value, GError** /*error*/,
+                                               void* /*user*/) {
     g_autofree gchar* text = g_variant_print(value, FALSE);
     XLOG(INFO, "<-- DBUS SET: %s.%s %s", interfaceName, propertyName, text);
     return TRUE;
 }
 
-GVariant* DBusManager::HandleControllerGetProperties(GDBusConnection* /*connection*/,
-                                                     const char* /*sender*/,
-                                                     const char* /*objectPath*/,
-                                                     const char* interfaceName,
-                                                     const char* propertyName,
-                                                     GError** /*error*/, void* /*user*/) {
+GVariant* DBusManager::HandleControllerGetProperties(
+    GDBusConnection* /*connection*/, const char* /*sender*/, const char* /*objectPath*/,
+    const char* interfaceName, const char* propertyName, GError** /*error*/, void* /*user*/) {
     XLOG(INFO, "--> DBUS GET: %s.%s %s", interfaceName, propertyName, "");
     return nullptr;
 }

@@ -48,8 +48,8 @@ public:
                                              const char* propertyName, GVariant* value,
                                              GError** error, void* user);
     // Returns null: no value.
-    static GVariant* HandleControllerGetProperties(GDBusConnection* connection,
-                                                   const char* sender, const char* objectPath,
+    static GVariant* HandleControllerGetProperties(GDBusConnection* connection, const char* sender,
+                                                   const char* objectPath,
                                                    const char* interfaceName,
                                                    const char* propertyName, GError** error,
                                                    void* user);

@@ -21,8 +21,8 @@ const char kBusInterface[] = "org.freedesktop.DBus";
 
 GDBusProxy* NewSystemBusProxy(const char* name, const char* path, const char* interface) {
     g_autoptr(GError) error = nullptr;
-    return g_dbus_proxy_new_for_bus_sync(G_BUS_TYPE_SYSTEM, G_DBUS_PROXY_FLAGS_NONE, nullptr,
-                                         name, path, interface, nullptr, &error);
+    return g_dbus_proxy_new_for_bus_sync(G_BUS_TYPE_SYSTEM, G_DBUS_PROXY_FLAGS_NONE, nullptr, name,
+                                         path, interface, nullptr, &error);
 }
 
 }  // namespace

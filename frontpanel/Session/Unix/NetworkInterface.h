@@ -29,10 +29,12 @@ public:
     static NetworkInterface* GetInstance();
 
     // Switches the device to access-point mode (or back). True when the
-    // service replied, whatever the reply.
-    bool EnableAPMode(bool enable);
-    // Resets the network service. True when the service replied.
-    bool ResetService();
+    // service replied, whatever the reply; false (and logged) otherwise, also
+    // when there is no instance. Static, so that a caller never reaches it
+    // through the null instance of an unreachable bus.
+    static bool EnableAPMode(bool enable);
+    // Resets the network service. True when the service replied; as above.
+    static bool ResetService();
 
     // "g-signal" handler of the bus daemon's proxy; default main context's thread.
     static void HandleSignals(GDBusProxy* proxy, char* sender, char* signalName,
@@ -47,7 +49,7 @@ private:
 
     // Calls `method` with `parameters` (floating, consumed) through a reference
     // of its own to the current proxy; logs `failure` when no reply comes.
-    bool Call(const char* method, GVariant* parameters, const char* failure);
+    static bool Call(const char* method, GVariant* parameters, const char* failure);
     // Stores `next` (owned) in place of the held proxy and releases the old one.
     void ReplaceProxy(GDBusProxy* next);
 

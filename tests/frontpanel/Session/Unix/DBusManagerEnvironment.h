@@ -53,6 +53,22 @@ public:
         log.reset();
     }
 
+    // Whether the manager started, registered its object and was told that
+    // the name is lost, without having had it.
+    static ::testing::AssertionResult NameReportedLost() {
+        if (startResult != 0) {
+            return ::testing::AssertionFailure() << "Start() gave " << startResult;
+        }
+        if (!WaitFor([] { return log->Has("[INFO]", "Lost vora.korvane.io well-know name."); })) {
+            return ::testing::AssertionFailure() << "no loss logged:\n" << log->Text();
+        }
+        if (!log->Has("[INFO]", "Acquire a instance of DBus daemon") ||
+            log->Count("Acquire vora.korvane.io") != 0) {
+            return ::testing::AssertionFailure() << log->Text();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     static DBusManager& Manager() {
         static DBusManager manager;
         return manager;

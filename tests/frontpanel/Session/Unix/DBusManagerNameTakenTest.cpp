@@ -12,19 +12,15 @@ using testsupport::WaitFor;
     ::testing::AddGlobalTestEnvironment(new DBusManagerEnvironment({false, true}));
 
 TEST(DBusManagerNameTakenTest, NameHeldByAnotherProcessIsLostAndTakenOnceFreed) {
-    auto& log = *DBusManagerEnvironment::log;
-    EXPECT_EQ(DBusManagerEnvironment::startResult, 0);
-    ASSERT_TRUE(WaitFor([&] { return log.Has("[INFO]", "Lost vora.korvane.io well-know name."); }))
-        << log.Text();
-    EXPECT_TRUE(log.Has("[INFO]", "Acquire a instance of DBus daemon"));
-    EXPECT_EQ(log.Count("Acquire vora.korvane.io"), 0);
+    ASSERT_TRUE(DBusManagerEnvironment::NameReportedLost());
 
     // The daemon goes on; its request stays queued at the bus, which hands the
     // name over when the holder leaves.
     ASSERT_TRUE(DBusManagerEnvironment::holder->Leave());
-    EXPECT_TRUE(
-        WaitFor([&] { return log.Has("[INFO]", "Acquire vora.korvane.io well-know name."); }))
-        << log.Text();
+    auto& log = *DBusManagerEnvironment::log;
+    EXPECT_TRUE(WaitFor([&] {
+        return log.Has("[INFO]", "Acquire vora.korvane.io well-know name.");
+    })) << log.Text();
 }
 
 }  // namespace

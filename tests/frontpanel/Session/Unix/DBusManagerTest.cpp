@@ -29,8 +29,8 @@ TEST(DBusManagerTest, OwnsTheNameAndExportsTheInterfaceAtRoot) {
     ASSERT_TRUE(peer.Connected()) << peer.Error();
     EXPECT_TRUE(peer.HasOwner("vora.korvane.io"));
     std::string xml;
-    ASSERT_EQ(peer.Call("vora.korvane.io", "/", "org.freedesktop.DBus.Introspectable",
-                        "Introspect", "()", &xml),
+    ASSERT_EQ(peer.Call("vora.korvane.io", "/", "org.freedesktop.DBus.Introspectable", "Introspect",
+                        "()", &xml),
               "");
     EXPECT_NE(xml.find("<interface name=\"vora.korvane.io.IOController\">"), std::string::npos)
         << xml;
