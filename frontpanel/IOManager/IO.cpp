@@ -233,6 +233,10 @@ void IO::RegisterEventLedV2() {
 
 void* IO::ProccessReqs(void* /*unused*/) {
     CancelHeldOff heldOff;
+    // The thread's timer table (LED holds and blinks) ends with the thread.
+    struct TimerTable {
+        ~TimerTable() { SysTemTimer::ResetInstance(); }
+    } timerTable;
     for (;;) {
         std::string code;
         if (m_requests.Pop(code, 5)) {
@@ -369,15 +373,11 @@ void IO::ReleaseAction(uint8_t stage) {
         case 5:
             XLOG(WARN, "Mode AP");
             XLOG(WARN, "Turn on Wifi");
-            if (NetworkInterface* network = NetworkInterface::GetInstance()) {
-                network->EnableAPMode(true);
-            }
+            NetworkInterface::EnableAPMode(true);
             break;
         case 7:
             XLOG(WARN, "Mode Reset");
-            if (NetworkInterface* network = NetworkInterface::GetInstance()) {
-                network->ResetService();
-            }
+            NetworkInterface::ResetService();
             FactoryResetAndReboot();
             break;
         case 20:
