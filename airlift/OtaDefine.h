@@ -8,9 +8,13 @@
 static const std::string KVOS = "kvos";
 static const std::string KVAPP = "kvapp";
 
-// Name of the downloaded firmware file inside the run path. The run path is
-// root-owned; a world-writable directory such as /tmp would let a planted
-// link redirect the daemon's write.
+// The downloaded firmware file lives in its own directory of the run path,
+// DOWNLOAD_DIR_NAME/DOWNLOAD_FILE_NAME. The run path is root-owned; a
+// world-writable directory such as /tmp would let a planted link redirect the
+// daemon's write. Its own directory keeps an unverified download out of reach
+// of the restore, which opens the entry of the run path that the installed
+// version's name (one path component) names.
+static const std::string DOWNLOAD_DIR_NAME = "download";
 static const std::string DOWNLOAD_FILE_NAME = "firmware.bin";
 
 // "status" of an update-status report.

@@ -10,11 +10,11 @@ jobs=$(nproc)
 # more of them at once than there are cores.
 test_jobs=$(( jobs * 2 < 4 ? 4 : jobs * 2 ))
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined -DAIRLIFT_DEV_KEYS=ON
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$test_jobs" --timeout 600)
 
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=thread -DAIRLIFT_DEV_KEYS=ON
 cmake --build build/tsan -j "$jobs"
 (cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest --output-on-failure -j "$test_jobs" --timeout 600 -L tsan -LE e2e)

@@ -137,10 +137,9 @@ bool HttpClient::Ping(const std::string& url) {
         XLOG(EROR, "Ping Failed!");
         return false;
     }
-    std::string discarded;
     ApplyBaseOptions();
     CURL* curl = m_curl.get();
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &discarded);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     if (curl_easy_perform(curl) != CURLE_OK) {
@@ -190,8 +189,25 @@ void HttpClient::SetCaFile(const std::string& path) { m_caFile = path; }
 
 size_t HttpClient::Callback(void* data, size_t size, size_t count, void* user) {
     const size_t length = size * count;
-    static_cast<std::string*>(user)->append(static_cast<const char*>(data), length);
-    return length;
+    if (user == nullptr) {
+        return length;
+    }
+    std::string& answer = *static_cast<std::string*>(user);
+    // Any count short of `length` makes libcurl end the transfer with a write
+    // error. Nothing may be thrown through libcurl's C frames, and a cut
+    // answer must not be taken for a whole one, so what arrived is dropped.
+    try {
+        if (length > kMaxAnswerBytes || answer.size() > kMaxAnswerBytes - length) {
+            std::string().swap(answer);
+            XLOG(EROR, "Answer over %zu bytes: transfer aborted", kMaxAnswerBytes);
+            return 0;
+        }
+        answer.append(static_cast<const char*>(data), length);
+        return length;
+    } catch (...) {
+        std::string().swap(answer);
+        return 0;
+    }
 }
 
 size_t HttpClient::DownloadFile(void* data, size_t size, size_t count, void* user) {

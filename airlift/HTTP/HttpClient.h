@@ -34,11 +34,17 @@ public:
     // 3-second time-out, peer verification.
     void SetHeaders();
 
+    // Largest answer body a text transfer keeps (1 MiB).
+    static constexpr size_t kMaxAnswerBytes = 1024 * 1024;
+
     // POST/PUT of `body` (up to its first zero byte); answers the response
-    // body whatever the HTTP status, or what arrived before a failure.
+    // body whatever the HTTP status, or what arrived before a failure. A body
+    // over kMaxAnswerBytes aborts the transfer, which then fails and answers
+    // empty text.
     std::string Post(const std::string& url, const std::string& body);
     std::string Put(const std::string& url, const std::string& body);
-    // GET with a 3-second time-out; true on any complete HTTP answer.
+    // GET with a 3-second time-out; true on any complete HTTP answer, whose
+    // body is not kept (so it is not bounded either).
     bool Ping(const std::string& url);
     // GET of `url` into `stream`, which Download owns from the call on and
     // closes on every path. Redirects are followed, a status of 400 or more
@@ -54,8 +60,10 @@ public:
     // Applies to later transfers, ResetHeader included.
     void SetCaFile(const std::string& path);
 
-    // libcurl write callbacks: `user` is the std::string of a text transfer,
-    // or the FILE stream of a Download.
+    // libcurl write callbacks: `user` is the std::string of a text transfer
+    // (null: the body is discarded), or the FILE stream of a Download. The
+    // text callback takes no chunk that would grow the string past
+    // kMaxAnswerBytes and then empties it; it never throws.
     static size_t Callback(void* data, size_t size, size_t count, void* user);
     static size_t DownloadFile(void* data, size_t size, size_t count, void* user);
 

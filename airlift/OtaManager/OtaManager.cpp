@@ -1,6 +1,7 @@
 #include "airlift/OtaManager/OtaManager.h"
 
 #include <json/json.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,7 +107,7 @@ OtaManager::OtaManager(const char* urlBase, const int& port, const char* mac, co
     XLOG(DBUG, "random time: %d", m_randomTime);
 
     m_runPath = libX::utils::HardwareInfo::GetRunPath();
-    m_downloadPath = m_runPath + DOWNLOAD_FILE_NAME;
+    m_downloadPath = m_runPath + DOWNLOAD_DIR_NAME + "/" + DOWNLOAD_FILE_NAME;
 }
 
 OtaManager::~OtaManager() = default;
@@ -292,6 +293,9 @@ void OtaManager::DownloadingState(void*) {
         XLOG(INFO, "Download link: %s", m_offered.link.c_str());
         std::string link = m_offered.link;
         std::string path = m_downloadPath;
+        // A fresh run path, or one a restore refilled, lacks the directory; a
+        // failure shows up as the download's own "Could not open file".
+        mkdir((m_runPath + DOWNLOAD_DIR_NAME).c_str(), 0700);
         if (m_fileHandler.DownloadFile(link, path) != ERROR_NONE) {
             SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_DOWNLOAD, "Download failed");
             m_downloadFailed = true;
@@ -401,12 +405,22 @@ void OtaManager::RestoreState(void*) {
     const std::string& name = m_installed.version_name;
     if (IsPlainName(name)) {
         std::string package = m_runPath + name;
-        std::string suffix = kArchiveSuffix;
-        if (m_fileHandler.Extract(package, suffix)) {
-            std::string dir = m_runPath + name;
-            std::string script = kScriptName;
-            if (!m_fileHandler.ExecutedFile(dir, script)) {
-                SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_RESTORE, "Restore failed!");
+        struct stat entry = {};
+        if (stat(package.c_str(), &entry) != 0) {
+            XLOG(EROR, "Restore package %s not found", name.c_str());
+        } else if (FileHandler::isType(package) != FW_APP) {
+            // Whatever lies in the run path under that name, a download
+            // included, runs only when the built-in application key vouches for it.
+            XLOG(EROR, "Restore package %s not verified: nothing of it runs", name.c_str());
+            SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_RESTORE, "Restore failed!");
+        } else {
+            std::string suffix = kArchiveSuffix;
+            if (m_fileHandler.Extract(package, suffix)) {
+                std::string dir = m_runPath + name;
+                std::string script = kScriptName;
+                if (!m_fileHandler.ExecutedFile(dir, script)) {
+                    SendUpdateOtaStatus(OTA_STATUS_FAILED, ERROR_RESTORE, "Restore failed!");
+                }
             }
         }
     }
@@ -445,18 +459,18 @@ bool OtaManager::PostJson(const char* path, const Json::Value& body, Json::Value
     }
 }
 
+// Each request keeps what is thrown inside it (an answer member that does not
+// convert, memory running out on a large answer): the request fails with an
+// EROR line and the state that made it carries on.
+
 bool OtaManager::CheckTypeKvr5() {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["is_new"] = true;
-    Json::Value answer;
-    if (!PostJson("/mac/get-lrn", body, answer)) {
-        return false;
-    }
-    // Any member of the wrong type fails the request: a bad answer must not
-    // end the daemon.
     try {
-        if (!answer.isMember("data") || !answer["data"].isMember("kvs")) {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["is_new"] = true;
+        Json::Value answer;
+        if (!PostJson("/mac/get-lrn", body, answer) || !answer.isMember("data") ||
+            !answer["data"].isMember("kvs")) {
             return false;
         }
         // An array walks in index order, an object in key order, anything else is empty.
@@ -468,27 +482,27 @@ bool OtaManager::CheckTypeKvr5() {
                 return true;
             }
         }
-    } catch (const Json::Exception& e) {
+    } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }
     return false;
 }
 
 bool OtaManager::SendCheckOta() {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["version_number"] = m_installed.version_number;
-    body["version_name"] = m_installed.version_name;
-    body["version_min_id"] = m_installed.version_min_id;
-    if (m_installed.force != 0) {
-        body["force"] = m_installed.force;
-    }
-    body["info_firmware"] = "";
-    Json::Value answer;
-    if (!PostJson("/ota/check-update-ota", body, answer)) {
-        return false;
-    }
     try {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["version_number"] = m_installed.version_number;
+        body["version_name"] = m_installed.version_name;
+        body["version_min_id"] = m_installed.version_min_id;
+        if (m_installed.force != 0) {
+            body["force"] = m_installed.force;
+        }
+        body["info_firmware"] = "";
+        Json::Value answer;
+        if (!PostJson("/ota/check-update-ota", body, answer)) {
+            return false;
+        }
         if (!answer.isMember("success") || !answer.isMember("statusCode") ||
             !answer.isMember("data")) {
             return false;
@@ -514,25 +528,22 @@ bool OtaManager::SendCheckOta() {
         offer.checksum = data["checksum"].asString();
         m_offered = offer;
         return true;
-    } catch (const Json::Exception& e) {
+    } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }
     return false;
 }
 
 bool OtaManager::SendRequestConvertKvt3(const int& newVersion) {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["new_version"] = newVersion;
-    Json::Value answer;
-    if (!PostJson("/mac/convert", body, answer)) {
-        return false;
-    }
     try {
-        return answer.isMember("success") && answer.isMember("statusCode") &&
-               answer.isMember("data") && answer["success"].asBool() &&
-               answer["statusCode"].asInt() == 200;
-    } catch (const Json::Exception& e) {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["new_version"] = newVersion;
+        Json::Value answer;
+        return PostJson("/mac/convert", body, answer) && answer.isMember("success") &&
+               answer.isMember("statusCode") && answer.isMember("data") &&
+               answer["success"].asBool() && answer["statusCode"].asInt() == 200;
+    } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }
     return false;
@@ -540,15 +551,19 @@ bool OtaManager::SendRequestConvertKvt3(const int& newVersion) {
 
 void OtaManager::SendUpdateOtaStatus(OtaMessageStatus status, ErrorCode error,
                                      const std::string& message) {
-    Json::Value body(Json::objectValue);
-    body["mac"] = m_mac;
-    body["status"] = static_cast<int>(status);
-    body["download_id"] = m_offered.download_id;
-    body["errorCode"] = static_cast<int>(error);
-    body["errorMessage"] = message;
-    body["datetime"] = LocalDateTime();
-    Json::Value answer;
-    PostJson("/ota/update-ota-status", body, answer);
+    try {
+        Json::Value body(Json::objectValue);
+        body["mac"] = m_mac;
+        body["status"] = static_cast<int>(status);
+        body["download_id"] = m_offered.download_id;
+        body["errorCode"] = static_cast<int>(error);
+        body["errorMessage"] = message;
+        body["datetime"] = LocalDateTime();
+        Json::Value answer;
+        PostJson("/ota/update-ota-status", body, answer);
+    } catch (const std::exception& e) {
+        XLOG_TEXT(EROR, e.what());
+    }
 }
 
 // ---------------------------------------------------------------- helpers

@@ -71,8 +71,9 @@ public:
     void UpgradeState(void* data);
     void RestoreState(void* data);
 
-    // Update-server requests (3-second transfer limit each). A malformed
-    // answer fails the request; it never throws out of it.
+    // Update-server requests (3-second transfer limit each, answers of at
+    // most 1 MiB). A malformed or oversized answer fails the request; nothing
+    // thrown inside a request leaves it (logged at EROR).
     bool CheckTypeKvr5();
     bool SendCheckOta();
     bool SendRequestConvertKvt3(const int& newVersion);

@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/support/DeviceSandbox.h"
@@ -261,6 +262,35 @@ TEST_F(AirliftUpdateCycleTest, AnInterruptedUpgradeIsReportedRestoredAndRebooted
     for (const std::string& call : calls) {
         EXPECT_EQ(call.find("sysupgrade"), std::string::npos) << call;
     }
+}
+
+TEST_F(AirliftUpdateCycleTest, ARestoreNeverRunsAPackageThatNoBuiltInKeyVerifies) {
+    // As measured once: a signed package named "firmware.bin" was installed,
+    // then an unsigned one was left where downloads used to go by a daemon
+    // that ended with "updating" true.
+    const std::string script = "echo ran >> '" + m_sandbox.File("ran") + "'\n";
+    WriteFile(m_sandbox.File("unsigned.pkg"),
+              testsupport::MakeTarGz(
+                  {{"firmware.bin/script_update.sh", script},
+                   {"firmware.bin/filler.bin", testsupport::IncompressibleBytes(4096)}}) +
+                  testsupport::IncompressibleBytes(256, 5));
+    WriteScript(Answer(NoOffer()));
+    WriteFile(Config(), ConfigText(12));
+    WriteFile(Info(), R"({"version_number":12,"version_name":"firmware.bin",)"
+                      R"("download_id":"dl-13","updating":true,"updated":false})");
+
+    ASSERT_TRUE(Run("cp '" + m_sandbox.File("unsigned.pkg") + "' /opt/airlift/run/firmware.bin"))
+        << m_sandbox.Diagnostics();
+    ASSERT_TRUE(WaitForStubCall("reboot", 90s)) << m_sandbox.Diagnostics();
+
+    EXPECT_FALSE(std::filesystem::exists(m_sandbox.File("ran")));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"3,5,Upgrade FW failed,dl-13",
+                                                   "3,4,Restore failed!,dl-13"}));
+    EXPECT_NE(ReadFile(LogPath()).find("Restore package firmware.bin not verified"),
+              std::string::npos);
+    EXPECT_EQ(InfoFile()["updating"], false);
+    EXPECT_EQ(m_sandbox.DaemonOutput().find("Sanitizer"), std::string::npos)
+        << m_sandbox.DaemonOutput();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ ANSWER members (all optional):
     body            text body
     body_hex        body as hex digits
     body_file       path of a file to serve as the body
+    repeat          send the body this many times over (a large answer that
+                    the server never holds whole); Content-Length counts all
     redirect        URL for a Location header (status 302 unless given)
     delay_ms        pause before the status line
     chunks          list of texts sent with chunked transfer coding
@@ -187,7 +189,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"0\r\n\r\n")
             return
 
-        self.send_header("Content-Length", str(len(payload)))
+        repeat = answer.get("repeat", 1)
+        self.send_header("Content-Length", str(len(payload) * repeat))
         if "truncate_at" in answer:
             self.send_header("Connection", "close")
             self.end_headers()
@@ -198,7 +201,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         self.end_headers()
         if self.command != "HEAD":
-            self.wfile.write(payload)
+            for _ in range(repeat):
+                self.wfile.write(payload)
 
     do_GET = handle_any
     do_POST = handle_any

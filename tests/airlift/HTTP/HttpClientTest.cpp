@@ -1,10 +1,12 @@
 #include "airlift/HTTP/HttpClient.h"
 
+#include "tests/support/Firmware.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cstdio>
 #include <string>
@@ -126,6 +128,64 @@ TEST(HttpClientTest, PostThatTimesOutReturnsWhatArrived) {
     HttpClient client(true);
     EXPECT_EQ("partial", client.Post(server.Url("/slow"), "{}"));
     EXPECT_TRUE(log.Has("[EROR]", "Fail to post"));
+}
+
+TEST(HttpClientTest, AnAnswerOverOneMebibyteFailsItsTextTransferOnly) {
+    const size_t limit = HttpClient::kMaxAnswerBytes;
+    ASSERT_EQ(1048576u, limit);
+    Json::Value routes(Json::objectValue);
+    routes["/limit"]["body"] = std::string(limit, 'a');
+    routes["/over"]["body"] = std::string(limit + 1, 'a');
+    // 1 GiB, which the server sends piece by piece and the client never holds.
+    routes["/huge"]["body"] = std::string(4096, 'a');
+    routes["/huge"]["repeat"] = 262144;
+    Json::Value script(Json::objectValue);
+    script["routes"] = routes;
+    HttpTestServer server(Script(Json::FastWriter().write(script)));
+    const std::string overLine =
+        "Answer over " + std::to_string(limit) + " bytes: transfer aborted";
+    const struct {
+        const char* path;
+        bool kept;
+        bool pinged;  // 1 GiB could outlast the Ping's 3-second limit
+    } kCases[] = {{"/limit", true, true}, {"/over", false, true}, {"/huge", false, false}};
+    HttpClient client(true);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        LogCapture log;
+        const std::string posted = client.Post(server.Url(c.path), "{}");
+        const std::string put = client.Put(server.Url(c.path), "{}");
+        if (c.kept) {
+            EXPECT_EQ(limit, posted.size());
+            EXPECT_EQ(limit, put.size());
+            EXPECT_TRUE(log.Find("[EROR]", "").empty());
+        } else {
+            EXPECT_EQ("", posted);
+            EXPECT_EQ("", put);
+            EXPECT_EQ(2u, log.Find("[EROR]", overLine).size());
+            EXPECT_TRUE(log.Has("[EROR]", "Fail to post"));
+            EXPECT_TRUE(log.Has("[EROR]", "Fail to put"));
+        }
+        if (c.pinged) {
+            // A Ping keeps no answer, so its size does not matter.
+            EXPECT_TRUE(client.Ping(server.Url(c.path)));
+        }
+    }
+    // The client goes on as before.
+    EXPECT_EQ(limit, client.Post(server.Url("/limit"), "{}").size());
+}
+
+TEST(HttpClientTest, DownloadsAreNotBoundByTheAnswerLimit) {
+    const std::string file = testsupport::IncompressibleBytes(HttpClient::kMaxAnswerBytes + 4096);
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("served"), file);
+    Json::Value script(Json::objectValue);
+    script["routes"]["/fw"]["body_file"] = dir.File("served");
+    HttpTestServer server(Script(Json::FastWriter().write(script)));
+    MemoryStream stream;
+    HttpClient client(true);
+    EXPECT_TRUE(client.Download(server.Url("/fw"), stream.Open()));
+    EXPECT_TRUE(stream.data == file);
 }
 
 TEST(HttpClientTest, EachPostSendsItsBodyUpToItsFirstZeroByte) {

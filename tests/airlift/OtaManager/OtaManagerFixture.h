@@ -52,7 +52,7 @@ protected:
     std::string RomPath() const { return m_dir.Path() + "/rom"; }
     std::string ConfigPath() const { return m_dir.File("airlift.json"); }
     std::string InfoPath() const { return m_dir.File("version_info.json"); }
-    std::string DownloadPath() const { return RunPath() + "firmware.bin"; }
+    std::string DownloadPath() const { return RunPath() + "download/firmware.bin"; }
 
     // The configuration: the firmware's version and the daemon's block.
     void WriteConfig(int versionNumber, const std::string& firmwareName,

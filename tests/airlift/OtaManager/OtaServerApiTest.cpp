@@ -458,6 +458,20 @@ TEST_F(OtaManagerTest, AConversionNeedsSuccessStatusAndADataMember) {
     }
 }
 
+// The four server requests each fail, and none throws.
+void ExpectEveryRequestFailsWithoutThrowing(OtaManager& manager) {
+    bool result = true;
+    EXPECT_NO_THROW(result = manager.CheckTypeKvr5());
+    EXPECT_FALSE(result);
+    result = true;
+    EXPECT_NO_THROW(result = manager.SendCheckOta());
+    EXPECT_FALSE(result);
+    result = true;
+    EXPECT_NO_THROW(result = manager.SendRequestConvertKvt3(5));
+    EXPECT_FALSE(result);
+    EXPECT_NO_THROW(manager.SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
+}
+
 TEST_F(OtaManagerTest, AnAnswerNestedTooDeepToParseFailsEveryRequestWithoutThrowing) {
     // Past its depth limit JsonCpp's reader throws instead of answering false.
     const std::string deep = std::string(1200, '[') + std::string(1200, ']');
@@ -472,16 +486,7 @@ TEST_F(OtaManagerTest, AnAnswerNestedTooDeepToParseFailsEveryRequestWithoutThrow
     auto manager = Make();
     const auto errors = m_log.Find("[EROR]", "").size();
 
-    bool result = true;
-    EXPECT_NO_THROW(result = manager->CheckTypeKvr5());
-    EXPECT_FALSE(result);
-    result = true;
-    EXPECT_NO_THROW(result = manager->SendCheckOta());
-    EXPECT_FALSE(result);
-    result = true;
-    EXPECT_NO_THROW(result = manager->SendRequestConvertKvt3(5));
-    EXPECT_FALSE(result);
-    EXPECT_NO_THROW(manager->SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
+    ExpectEveryRequestFailsWithoutThrowing(*manager);
 
     const auto lines = m_log.Find("[EROR]", "");
     ASSERT_EQ(lines.size() - errors, 4u);
@@ -505,6 +510,35 @@ TEST_F(OtaManagerTest, AnUnreachableServerFailsEveryRequestWithoutThrowing) {
     EXPECT_FALSE(manager.SendRequestConvertKvt3(5));
     EXPECT_NO_THROW(manager.SendUpdateOtaStatus(OTA_STATUS_START, ERROR_NONE, "x"));
     EXPECT_EQ(LogCount("[EROR]", "Fail to post"), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OtaManagerTest, AnAnswerOverOneMebibyteFailsThatRequestAndNoOther) {
+    // About 1 GiB, sent piece by piece: a whole offer, then blanks. Kept, its
+    // first part would read as an offer.
+    Json::Value huge(Json::objectValue);
+    huge["body"] = Compact(Offer("/fw/image.bin", std::string(32, '0'))) + std::string(4096, ' ');
+    huge["repeat"] = 262144;
+    Json::Value checks(Json::arrayValue);
+    checks.append(huge);
+    checks.append(JsonAnswer(Offer("/fw/image.bin", std::string(32, '0'))));
+    Json::Value route(Json::objectValue);
+    route["POST /ota/check-update-ota"] = checks;
+    for (const char* path : {"/mac/get-lrn", "/mac/convert", "/ota/update-ota-status"}) {
+        route[std::string("POST ") + path] = huge;
+    }
+    Serve(route);
+    auto manager = Make();
+
+    ExpectEveryRequestFailsWithoutThrowing(*manager);
+    EXPECT_EQ(LogCount("[EROR]", "Answer over 1048576 bytes: transfer aborted"), 4);
+    EXPECT_EQ(LogCount("[EROR]", "Fail to post"), 4);
+
+    // The next answer of a normal size is taken as ever.
+    EXPECT_TRUE(manager->SendCheckOta());
 }
 
 }  // namespace

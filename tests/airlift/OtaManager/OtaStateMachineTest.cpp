@@ -53,6 +53,35 @@ protected:
         return texts;
     }
 
+    // A start after an upgrade of `versionName` was cut off: Initial, then
+    // RestoreState's first tick.
+    void RunRestore(const std::string& versionName) {
+        Json::Value info(Json::objectValue);
+        info["version_number"] = 12;
+        info["version_name"] = versionName;
+        info["updating"] = true;
+        WriteFile(InfoPath(), info.toStyledString());
+        WriteConfig(12, versionName);
+        m_server.ClearRequests();
+        m_shell.Clear();
+        m_log.Clear();
+        auto manager = Make();
+        manager->Initial(nullptr);
+        Pass(*manager, 0);
+        Pass(*manager, 5000);
+    }
+    // Every restore reports the cut-off upgrade, clears "updating" and reboots.
+    void ExpectRestoreEnd(bool restoreFailureReported) {
+        std::vector<std::string> expected{"3,5,Upgrade FW failed,"};
+        if (restoreFailureReported) {
+            expected.push_back("3,4,Restore failed!,");
+        }
+        EXPECT_EQ(ReportTexts(), expected);
+        EXPECT_EQ(InfoFile()["updating"], false);
+        ASSERT_FALSE(m_shell.Lines().empty());
+        EXPECT_EQ(m_shell.Lines().back(), "reboot");
+    }
+
     // Initial with an offer, then the download tick and the install tick.
     void RunOfferedUpdate(OtaManager& manager) {
         manager.Initial(nullptr);
@@ -69,6 +98,7 @@ TEST_F(StateMachineTest, AfterASuccessfulUpgradeInitialReportsItAndChecksForMore
         InfoPath(),
         R"({"version_number":13,"version_name":"fw-13","download_id":"dl-13","updated":true})");
     WriteConfig(13, "fw-13");
+    std::filesystem::create_directory(RunPath() + "download");
     WriteFile(DownloadPath(), "left by the upgrade");
     auto manager = Make();
     ASSERT_TRUE(manager->IsUpgraded());
@@ -195,32 +225,78 @@ TEST_F(StateMachineTest, ARestoreOnlyUnpacksANameThatStaysInsideTheRunPath) {
         // Each case starts from an empty run path.
         std::filesystem::remove_all(RunPath());
         std::filesystem::create_directory(RunPath());
-        Json::Value info(Json::objectValue);
-        info["version_number"] = 12;
-        info["version_name"] = c.versionName;
-        info["updating"] = true;
-        WriteFile(InfoPath(), info.toStyledString());
-        WriteConfig(12, c.versionName);
-        m_server.ClearRequests();
-        m_shell.Clear();
-        auto manager = Make();
 
-        manager->Initial(nullptr);
-        Pass(*manager, 0);
-        Pass(*manager, 5000);
+        RunRestore(c.versionName);
 
         EXPECT_EQ(Exists(RunPath() + "ran"), c.unpacked);
-        std::vector<std::string> expected{"3,5,Upgrade FW failed,"};
-        if (c.reported) {
-            expected.push_back("3,4,Restore failed!,");
-        }
-        EXPECT_EQ(ReportTexts(), expected);
-        EXPECT_EQ(InfoFile()["updating"], false);
-        ASSERT_FALSE(m_shell.Lines().empty());
-        EXPECT_EQ(m_shell.Lines().back(), "reboot");
+        ExpectRestoreEnd(c.reported);
         for (const std::string& line : m_shell.Lines()) {
             EXPECT_EQ(line.find("'" + RunPath() + "../"), std::string::npos) << line;
         }
+    }
+}
+
+TEST_F(StateMachineTest, ARestoreRunsOnlyAPackageThatTheApplicationKeyVerifies) {
+    const auto package = [](const std::string& top, const std::string& key) {
+        std::map<std::string, std::string> files{
+            {top + "/script_update.sh", "echo x > \"$(dirname \"$0\")/../ran\"\n"},
+            {top + "/filler.bin", testsupport::IncompressibleBytes(4096)}};
+        const std::string archive = testsupport::MakeTarGz(files);
+        // Unsigned: the archive and 256 bytes where a signature would be.
+        return key.empty() ? archive + testsupport::IncompressibleBytes(256, 9)
+                           : testsupport::SignFirmware(archive, testsupport::TestPrivateKey(key));
+    };
+    const struct {
+        const char* name;
+        const char* versionName;
+        std::string romFile;   // the backup's file of that name; empty: none
+        std::string download;  // left in the download's place; empty: none
+        bool ran;
+        const char* error;  // the restore's EROR line
+        bool reported;
+    } kCases[] = {
+        {"application key", "fw-12", package("fw-12", "app"), "", true, nullptr, false},
+        {"unsigned", "fw-12", package("fw-12", ""), "", false, "not verified", true},
+        {"unknown key", "fw-12", package("fw-12", "stranger"), "", false, "not verified", true},
+        {"OS key", "fw-12", package("fw-12", "os"), "", false, "not verified", true},
+        // An interrupted upgrade left an unsigned download behind; the
+        // installed version once came with the download's name.
+        {"the download's file name", "firmware.bin", "", package("firmware.bin", ""), false,
+         "not found", false},
+        {"the download's directory", "download", "", package("download", ""), false, "not verified",
+         true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(RunPath());
+        std::filesystem::create_directory(RunPath());
+        std::filesystem::remove_all(RomPath());
+        std::filesystem::create_directory(RomPath());
+        if (!c.romFile.empty()) {
+            WriteFile(RomPath() + "/" + c.versionName, c.romFile);
+        }
+        if (!c.download.empty()) {
+            std::filesystem::create_directory(RunPath() + "download");
+            WriteFile(DownloadPath(), c.download);
+        }
+
+        RunRestore(c.versionName);
+
+        EXPECT_EQ(Exists(RunPath() + "ran"), c.ran);
+        const auto errors = m_log.Find("[EROR]", "Restore package ");
+        if (c.error == nullptr) {
+            EXPECT_TRUE(errors.empty());
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find(std::string(c.versionName) + " " + c.error), std::string::npos)
+                << errors[0];
+            // Nothing of it was unpacked or run.
+            for (const std::string& line : m_shell.Lines()) {
+                EXPECT_EQ(line.find("tar xvzf"), std::string::npos) << line;
+                EXPECT_EQ(line.find("sh '"), std::string::npos) << line;
+            }
+        }
+        ExpectRestoreEnd(c.reported);
     }
 }
 
