@@ -28,7 +28,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 BUILD=build/bench
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON > /dev/null
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DAIRLIFT_DEV_KEYS=ON > /dev/null
 cmake --build "$BUILD" -j4 --target frontpanel gpiosim > /dev/null
 FRONTPANEL="$SRC/$BUILD/frontpanel/frontpanel"
 GPIOSIM="$SRC/$BUILD/tests/support/gpiosim/libgpiosim.so"
