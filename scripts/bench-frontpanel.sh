@@ -73,11 +73,16 @@ setsid bash tests/support/device_sandbox.sh --work "$WORK" --bind "$SRC" \
 SANDBOX_PID=$!
 
 # Up once the first pass has set all four lines (four writes of 1).
+lines_set() {
+    local n
+    n=$(grep -c ' gpiochip0 .* 1$' "$WORK/gpio.log" 2>/dev/null) || true
+    [ "${n:-0}" -ge 4 ]
+}
 for _ in $(seq 300); do
-    [ "$(grep -c ' gpiochip0 .* 1$' "$WORK/gpio.log" 2>/dev/null)" -ge 4 ] && break
+    lines_set && break
     sleep 0.1
 done
-[ "$(grep -c ' gpiochip0 .* 1$' "$WORK/gpio.log" 2>/dev/null)" -ge 4 ] || {
+lines_set || {
     echo "the daemon did not come up:" >&2; cat "$WORK/harness.out" "$WORK/sandbox/daemon.out" >&2
     exit 1
 }
@@ -113,7 +118,7 @@ exec 3>&-
 # Idle CPU: the daemon's host PID is the one running our configuration.
 DAEMON_PID=""
 for p in /proc/[0-9]*; do
-    if tr '\0' ' ' < "$p/cmdline" 2>/dev/null | grep -q "^$FRONTPANEL -c $WORK/gateway.json"; then
+    if tr '\0' ' ' 2>/dev/null < "$p/cmdline" | grep -q "^$FRONTPANEL -c $WORK/gateway.json"; then
         DAEMON_PID=${p#/proc/}
     fi
 done
