@@ -1,5 +1,6 @@
 #include "frontpanel/Session/Session.h"
 
+#include "common/Sources/JsonConfigure/DaemonSettings.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Timer/SysTemTimer.h"
@@ -48,9 +49,8 @@ Session::Session(const std::string& host, const int& port)
               *this, &Session::ReceiveMsg)),
       m_keepAliveCallback(CBMemberTranslator1<void*, Session, void (Session::*)(void*)>(
           *this, &Session::SendKeepAlive)),
-      m_commandReceiver(
-          CBMemberTranslator1<JsonCommand&, Session, void (Session::*)(JsonCommand&)>(
-              *this, &Session::RecvJsonCommand)),
+      m_commandReceiver(CBMemberTranslator1<JsonCommand&, Session, void (Session::*)(JsonCommand&)>(
+          *this, &Session::RecvJsonCommand)),
       m_keepAliveTimerId(-1) {
     m_mqttClient.AddFunctor(m_receiver);
     m_mqttClient.Start(GenID(10), kTopicFilter);
@@ -85,12 +85,12 @@ void Session::Run() {
         if (m_keepAliveTimerId == -1) {
             IO::Instance()->Inform("0000");
             XLOG(INFO, "Start keepalive timer");
-            const int keepalive = JsConfig::GetInstance()->GetValue("component_keepalive").asInt();
+            const int keepalive = DaemonSettings::Store().GetValue("component_keepalive").asInt();
             // A negative period wraps to an unsigned one that never comes due.
-            m_keepAliveTimerId =
-                SysTemTimer::GetInstance()->StartTimer(-1, static_cast<unsigned int>(keepalive),
-                                                       &m_keepAliveCallback, nullptr);
+            m_keepAliveTimerId = SysTemTimer::GetInstance()->StartTimer(
+                -1, static_cast<unsigned int>(keepalive), &m_keepAliveCallback, nullptr);
         }
+        // Overwritten by each pop; a request id of its own spares it a GenID draw.
         JsonCommand command("", "", "", Json::Value(Json::arrayValue), 1, 4, "-", -1);
         while (m_commands.TryPop(command)) {
             Handle(command);
@@ -199,8 +199,7 @@ void Session::SendKeepAlive(void* /*unused*/) {
 }
 
 std::string Session::GenID(int length) {
-    static const char alphanum[] =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static const char alphanum[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const unsigned int alphabetSize = sizeof(alphanum) - 1;
     std::string id;
     // srandom's state is process-wide: JsonCommand::GenID may be seeding it

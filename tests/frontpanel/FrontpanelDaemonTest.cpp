@@ -66,10 +66,11 @@ protected:
     void WriteConfig(const std::string& logFile, const std::string& keepalive = "10",
                      const std::string& program = "frontpanel") {
         WriteFile(Config(), R"({"macaddr": "AA:BB:CC:00:11:22", "led_version": "v5",
-            "component_keepalive": )" + keepalive +
+            "component_keepalive": )" +
+                                keepalive +
                                 R"(,
-            "main_component": {")" + program +
-                                R"(": {"LogFile": ")" + logFile +
+            "main_component": {")" +
+                                program + R"(": {"LogFile": ")" + logFile +
                                 R"(", "InstallPath": "/opt/frontpanel",
                 "RunPath": "/opt/frontpanel/run"}}})");
     }
@@ -83,37 +84,38 @@ protected:
         const std::string socket = busDir + "/system_bus_socket";
         const std::string address = "unix:path=" + socket;
         DeviceSandbox::Options options;
-        options.command = {"/usr/bin/env",
-                           "LD_PRELOAD=" GPIOSIM_LIBRARY,
+        options.command = {"/usr/bin/env", "LD_PRELOAD=" GPIOSIM_LIBRARY,
                            "GPIOSIM_SOCKET=" + m_sandbox.File("gpiosim.sock"),
                            "GPIOSIM_LOG=" + m_sandbox.File("gpio.log"),
                            "DBUS_SYSTEM_BUS_ADDRESS=" + address,
                            // The simulator comes before the sanitizer's runtime.
-                           "ASAN_OPTIONS=verify_asan_link_order=0",
-                           argv0};
+                           "ASAN_OPTIONS=verify_asan_link_order=0", argv0};
         options.command.insert(options.command.end(), args.begin(), args.end());
         // The bus and the network service run for the whole sandbox; they are
         // up before the daemon starts.
-        options.setup = "set -e\n"
-                        "mkdir -p /opt/frontpanel/run\n"
-                        "ln -sf " FRONTPANEL_BINARY " /usr/sbin/iomanager\n"
-                        "wait_for() { for i in $(seq 200); do eval \"$1\" && return 0; "
-                        "sleep 0.05; done; return 1; }\n"
-                        "dbus-daemon --fork --config-file=" +
-                        busConfig +
-                        "\n"
-                        "wait_for '[ -S " +
-                        socket +
-                        " ]'\n" FAKE_NETWORK_SERVICE_PATH " --calls " + m_sandbox.File("network.calls") +
-                        " --state " + m_sandbox.File("network.state") + " --address " + address +
-                        " > " + m_sandbox.File("network.out") +
-                        " 2>&1 &\n"
-                        "wait_for 'grep -q owned " +
-                        m_sandbox.File("network.state") + " 2>/dev/null'\n";
+        options.setup =
+            "set -e\n"
+            "mkdir -p /opt/frontpanel/run\n"
+            "ln -sf " FRONTPANEL_BINARY
+            " /usr/sbin/iomanager\n"
+            "wait_for() { for i in $(seq 200); do eval \"$1\" && return 0; "
+            "sleep 0.05; done; return 1; }\n"
+            "dbus-daemon --fork --config-file=" +
+            busConfig +
+            "\n"
+            "wait_for '[ -S " +
+            socket + " ]'\n" FAKE_NETWORK_SERVICE_PATH " --calls " +
+            m_sandbox.File("network.calls") + " --state " + m_sandbox.File("network.state") +
+            " --address " + address + " > " + m_sandbox.File("network.out") +
+            " 2>&1 &\n"
+            "wait_for 'grep -q owned " +
+            m_sandbox.File("network.state") + " 2>/dev/null'\n";
         return m_sandbox.Start(options);
     }
 
-    gpiosim::GpioSimClient Gpio() const { return gpiosim::GpioSimClient(m_sandbox.File("gpiosim.sock")); }
+    gpiosim::GpioSimClient Gpio() const {
+        return gpiosim::GpioSimClient(m_sandbox.File("gpiosim.sock"));
+    }
 
     // Starts the daemon with the standard configuration and waits for its
     // first pass ("0000": all four lines at 1) and its subscription.
@@ -131,7 +133,8 @@ protected:
 
     // Publishes a probe command until its echo shows the subscription works.
     void WaitUntilSubscribed() {
-        const std::string probe = R"({"cmd":"probe","reqid":"sub","objects":[{"type":"io","data":[]}]})";
+        const std::string probe =
+            R"({"cmd":"probe","reqid":"sub","objects":[{"type":"io","data":[]}]})";
         ASSERT_TRUE(WaitFor(
             [&] {
                 m_sandbox.Publish("component/io/test", probe);
@@ -179,10 +182,9 @@ protected:
     gpiosim::Sample Press(int pressNumber) {
         const size_t before = Gpio().History(kChipButton, kButtonLine).size();
         EXPECT_TRUE(Gpio().SetInput(kChipButton, kButtonLine, 0));
-        EXPECT_TRUE(WaitForLog("[WARN]", "Pressed button " + std::to_string(pressNumber) + " times!",
-                               CountLog("[WARN]", "Pressed button " + std::to_string(pressNumber) +
-                                                      " times!") +
-                                   1))
+        EXPECT_TRUE(WaitForLog(
+            "[WARN]", "Pressed button " + std::to_string(pressNumber) + " times!",
+            CountLog("[WARN]", "Pressed button " + std::to_string(pressNumber) + " times!") + 1))
             << m_sandbox.Diagnostics();
         const auto history = Gpio().History(kChipButton, kButtonLine);
         return history.size() > before ? history[before] : gpiosim::Sample{};
@@ -325,7 +327,8 @@ TEST_F(FrontpanelDaemonTest, LedCodesFromTheBusReachTheLines) {
     int n = 0;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.code);
-        ASSERT_TRUE(m_sandbox.Publish("component/io/setting", SetCommand(c.code, "c" + std::to_string(++n))));
+        ASSERT_TRUE(m_sandbox.Publish("component/io/setting",
+                                      SetCommand(c.code, "c" + std::to_string(++n))));
         EXPECT_TRUE(Gpio().WaitFor(kChipLeds, LedLine(c.position), c.value, 20s))
             << m_sandbox.Diagnostics();
     }
@@ -344,7 +347,8 @@ TEST_F(FrontpanelDaemonTest, OtherCommandsAreRepublishedWithSourceIoAndTheirEcho
     ASSERT_TRUE(m_sandbox.Publish("component/io/setting", SetCommand("23")));
     ASSERT_TRUE(Gpio().WaitFor(kChipLeds, LedLine(2), 0, 20s)) << m_sandbox.Diagnostics();
     EXPECT_EQ(CountLog("[INFO]", "component/io/control <--: " + get), 1);
-    EXPECT_EQ(CountLog("[INFO]", R"("reqid":"g1","source":"io"})"), 1) << "only the --> SERVER line";
+    EXPECT_EQ(CountLog("[INFO]", R"("reqid":"g1","source":"io"})"), 1)
+        << "only the --> SERVER line";
     const auto payloads = m_sandbox.BusPayloads(kSettingTopic);
     EXPECT_EQ(std::count_if(payloads.begin(), payloads.end(),
                             [](const std::string& p) {
@@ -368,8 +372,9 @@ TEST_F(FrontpanelDaemonTest, MalformedEnvelopesAreLoggedAndDroppedWhileTheDaemon
          "Type is not convertible to string"},
         {"deeply nested", std::string(5000, '[') + std::string(5000, ']'), "[EROR]",
          "Exceeded stackLimit in readValue()."},
-        {"huge", R"({"cmd":"set","reqid":"h","objects":[{"type":"io","data":[{"event_code":")" +
-                     std::string(100000, '7') + R"("}]}]})",
+        {"huge",
+         R"({"cmd":"set","reqid":"h","objects":[{"type":"io","data":[{"event_code":")" +
+             std::string(100000, '7') + R"("}]}]})",
          "[INFO]", ""},
     };
     int n = 0;
@@ -382,7 +387,8 @@ TEST_F(FrontpanelDaemonTest, MalformedEnvelopesAreLoggedAndDroppedWhileTheDaemon
         }
         // And the daemon still serves the bus.
         const int value = ++n % 2 == 1 ? 0 : 1;
-        ASSERT_TRUE(m_sandbox.Publish("component/io/setting", SetCommand(value == 0 ? "33" : "31")));
+        ASSERT_TRUE(
+            m_sandbox.Publish("component/io/setting", SetCommand(value == 0 ? "33" : "31")));
         EXPECT_TRUE(Gpio().WaitFor(kChipLeds, LedLine(3), value, 20s)) << m_sandbox.Diagnostics();
     }
     EXPECT_TRUE(m_sandbox.DaemonExits().empty()) << m_sandbox.Diagnostics();
@@ -399,9 +405,8 @@ TEST_F(FrontpanelDaemonTest, TheSecondShortPressSwitchesWifiOff) {
     ASSERT_TRUE(WaitFor([&] { return m_sandbox.StubCalls().size() >= 3; }, 20s))
         << m_sandbox.Diagnostics();
     Release();
-    EXPECT_EQ(m_sandbox.StubCalls(),
-              (std::vector<std::string>{"uci set wireless.radio0.disabled=1",
-                                        "uci commit wireless", "wifi"}));
+    EXPECT_EQ(m_sandbox.StubCalls(), (std::vector<std::string>{"uci set wireless.radio0.disabled=1",
+                                                               "uci commit wireless", "wifi"}));
 }
 
 TEST_F(FrontpanelDaemonTest, AHoldOfSixSecondsAsksForAccessPointMode) {
@@ -491,7 +496,8 @@ TEST_F(FrontpanelDaemonTest, AfterABrokerRestartItReconnectsAndLedCodesWorkAgain
     int n = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-            m_sandbox.Publish("component/io/setting", SetCommand("43", "after" + std::to_string(++n)));
+            m_sandbox.Publish("component/io/setting",
+                              SetCommand("43", "after" + std::to_string(++n)));
             return Gpio().WaitFor(kChipLeds, LedLine(4), 0, 1s);
         },
         90s))

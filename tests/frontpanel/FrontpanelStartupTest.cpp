@@ -163,8 +163,9 @@ TEST_F(FrontpanelStartupStartTest, ReadsTheKeysOfItsProgramBlockAndLogsJsonRecor
     EXPECT_EQ(line.rfind(R"({"id_process":"[IO]","local_time":"[)", 0), 0u) << line;
     const auto level = line.find(R"(","log_level":"[INFO]","message":"a \"quoted\" text"})");
     EXPECT_NE(level, std::string::npos) << line;
-    EXPECT_EQ(level + std::string(R"(","log_level":"[INFO]","message":"a \"quoted\" text"})").size(),
-              line.size());
+    EXPECT_EQ(
+        level + std::string(R"(","log_level":"[INFO]","message":"a \"quoted\" text"})").size(),
+        line.size());
     EXPECT_FALSE(std::getline(lines, line)) << log;
 }
 
@@ -200,9 +201,14 @@ TEST_F(FrontpanelStartupStartTest, KeepaliveKindsThatStartAndThatEndTheStart) {
         bool starts;
         int keepalive;
     } kCases[] = {
-        {"30", true, 30},         {"-5", true, -5},       {"true", true, 1},
-        {"", true, 0},            {"2147483647", true, 2147483647},
-        {R"("30")", false, 0},    {"[30]", false, 0},     {R"({"s": 30})", false, 0},
+        {"30", true, 30},
+        {"-5", true, -5},
+        {"true", true, 1},
+        {"", true, 0},
+        {"2147483647", true, 2147483647},
+        {R"("30")", false, 0},
+        {"[30]", false, 0},
+        {R"({"s": 30})", false, 0},
         {"4294967296", false, 0},
     };
     for (const auto& c : kCases) {
@@ -237,9 +243,8 @@ TEST_F(FrontpanelStartupStartTest, StartFailuresThrow) {
         const char* name;
         std::string config;
     } kCases[] = {
-        {"log directory missing",
-         R"({"main_component": {"frontpanel": {"LogFile": ")" + m_dir.File("no/dir.log") +
-             R"("}}})"},
+        {"log directory missing", R"({"main_component": {"frontpanel": {"LogFile": ")" +
+                                      m_dir.File("no/dir.log") + R"("}}})"},
         {"mac address as array", R"({"macaddr": ["AA"]})"},
         {"program block as text", R"({"main_component": {"frontpanel": "x"}})"},
         {"main_component as text", R"({"main_component": "frontpanel"})"},

@@ -21,8 +21,7 @@ public:
     // "main_component" -> program -> key, null when absent; read on a copy, so
     // the store never changes. Throws Json::LogicError when the block or the
     // program's entry is not an object.
-    static Json::Value ProgramValue(JsConfig& config, const std::string& program,
-                                    const char* key);
+    static Json::Value ProgramValue(JsConfig& config, const std::string& program, const char* key);
 
     // Reads "macaddr", "component_keepalive" (as an integer), then the
     // program's "LogFile", "InstallPath" and "RunPath" (a '/' appended to a

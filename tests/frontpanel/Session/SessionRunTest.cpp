@@ -90,8 +90,8 @@ TEST_F(SessionRunTest, AnIoSetCommandFromTheBusReachesTheLeds) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string set = R"({"cmd":"set","reqid":"s","objects":[{"type":"io","data":)" +
-                                c.data + "}]}";
+        const std::string set =
+            R"({"cmd":"set","reqid":"s","objects":[{"type":"io","data":)" + c.data + "}]}";
         ASSERT_TRUE(m_probe.Publish("component/io/control", set));
         EXPECT_TRUE(RunUntil([&] { return LedLine(c.line, c.value); })) << m_log.Text();
     }
@@ -109,8 +109,9 @@ TEST_F(SessionRunTest, ReceivedCommandsGetTheTopicSettingAndOnlyTheirFirstObject
     ASSERT_TRUE(m_probe.Publish("component/io/control", get));
     EXPECT_TRUE(RunUntil([&] {
         const auto payloads = Payloads(kSetting);
-        return std::find(payloads.begin(), payloads.end(),
-                         R"({"cmd":"get","objects":[{"data":[1],"type":"a"}],"reqid":"g","source":"io"})") !=
+        return std::find(
+                   payloads.begin(), payloads.end(),
+                   R"({"cmd":"get","objects":[{"data":[1],"type":"a"}],"reqid":"g","source":"io"})") !=
                payloads.end();
     })) << m_log.Text();
 }

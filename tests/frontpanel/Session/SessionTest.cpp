@@ -38,7 +38,8 @@ TEST_F(SessionTest, OtherCommandsArePublishedAgainWithSourceIo) {
     // The client connects in the background; publishing before that fails.
     ASSERT_TRUE(WaitFor([&] { return m_session->SendToServer(command); }, 20s)) << m_log.Text();
     EXPECT_TRUE(WaitForPayload(kSetting, expected)) << m_log.Text();
-    EXPECT_TRUE(m_log.Has("[INFO]", std::string("setting --> SERVER: ") + expected)) << m_log.Text();
+    EXPECT_TRUE(m_log.Has("[INFO]", std::string("setting --> SERVER: ") + expected))
+        << m_log.Text();
 
     // Handle takes the same road for anything but the IO set command,
     // including a set command of another type.
@@ -121,10 +122,7 @@ TEST_F(SessionTest, ReceivedMessagesAreLoggedOrDroppedByKind) {
          "<--: "},
         {"no reqid", R"({"cmd":"set","objects":[{"type":"io","data":[]}]})", {"[INFO]"}, "<--: "},
         {"objects empty", R"({"cmd":"set","reqid":"r","objects":[]})", {"[INFO]"}, "<--: "},
-        {"objects not an array",
-         R"({"cmd":"set","reqid":"r","objects":{}})",
-         {"[INFO]"},
-         "<--: "},
+        {"objects not an array", R"({"cmd":"set","reqid":"r","objects":{}})", {"[INFO]"}, "<--: "},
         {"data not an array",
          R"({"cmd":"set","reqid":"r","objects":[{"type":"io","data":{}}]})",
          {"[INFO]"},
@@ -176,4 +174,3 @@ TEST_F(SessionTest, ExecuteCommandReturnsTheOutputWithoutNewlines) {
     EXPECT_EQ(m_session->ExecuteCommand(("printf '" + longLine + "\\n'").c_str()), longLine);
     EXPECT_EQ(m_session->ExecuteCommand("true"), "");
 }
-

@@ -5,9 +5,7 @@
 
 JsonIOSet::~JsonIOSet() = default;
 
-void JsonIOSet::Refresh() {
-    event_code.clear();
-}
+void JsonIOSet::Refresh() { event_code.clear(); }
 
 void JsonIOSet::Parse(const Json::Value& data) {
     if (data.empty()) {
