@@ -46,23 +46,12 @@ const HoldStep kHoldSteps[] = {
 // The IO threads run until the object is destroyed at exit, which cancels
 // them. Cancellation is held off while they work (LED locks, shell commands,
 // D-Bus calls) and let in only where they wait.
-class CancelHeldOff {
+class CancelState {
 public:
-    CancelHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &m_previous); }
-    ~CancelHeldOff() { pthread_setcancelstate(m_previous, nullptr); }
-    CancelHeldOff(const CancelHeldOff&) = delete;
-    CancelHeldOff& operator=(const CancelHeldOff&) = delete;
-
-private:
-    int m_previous = 0;
-};
-
-class CancelWindow {
-public:
-    CancelWindow() { pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &m_previous); }
-    ~CancelWindow() { pthread_setcancelstate(m_previous, nullptr); }
-    CancelWindow(const CancelWindow&) = delete;
-    CancelWindow& operator=(const CancelWindow&) = delete;
+    explicit CancelState(int state) { pthread_setcancelstate(state, &m_previous); }
+    ~CancelState() { pthread_setcancelstate(m_previous, nullptr); }
+    CancelState(const CancelState&) = delete;
+    CancelState& operator=(const CancelState&) = delete;
 
 private:
     int m_previous = 0;
@@ -73,12 +62,12 @@ private:
 // past frames without clean-up and AddressSanitizer would later trip over
 // their stale stack state.
 void Pause(unsigned int ms) {
-    CancelWindow window;
+    CancelState window(PTHREAD_CANCEL_ENABLE);
     usleep(ms * 1000u);
 }
 
 void CancelPoint() {
-    CancelWindow window;
+    CancelState window(PTHREAD_CANCEL_ENABLE);
     pthread_testcancel();
 }
 
@@ -232,7 +221,7 @@ void IO::RegisterEventLedV2() {
 }
 
 void* IO::ProccessReqs(void* /*unused*/) {
-    CancelHeldOff heldOff;
+    CancelState heldOff(PTHREAD_CANCEL_DISABLE);
     // The thread's timer table (LED holds and blinks) ends with the thread.
     struct TimerTable {
         ~TimerTable() { SysTemTimer::ResetInstance(); }
@@ -276,7 +265,7 @@ void IO::SetAllPrioLevels(LEDV2::PrioLevel level) {
 }
 
 void* IO::GpiodButtonProcessReqs(void* /*unused*/) {
-    CancelHeldOff heldOff;
+    CancelState heldOff(PTHREAD_CANCEL_DISABLE);
     unsigned int ticks = 0;
     for (;;) {
         while (!LedsEnabled()) {

@@ -54,6 +54,15 @@ std::vector<int> LedWrites(int line) {
     return values;
 }
 
+bool InformAndWait(IO& io, const std::string& code, int line, int value) {
+    const std::size_t mark = LedWrites(line).size();
+    io.Inform(code);
+    return WaitFor([&] {
+        const std::vector<int> writes = LedWrites(line);
+        return writes.size() > mark && writes.back() == value;
+    });
+}
+
 // The button line is low while pressed.
 void PressButton() { gpiosim::SetInput(kButtonChip, kButtonLine, 0); }
 

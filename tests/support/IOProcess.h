@@ -39,6 +39,9 @@ bool LedRequestedAsOutput(int line);
 // Every value written to the line so far, oldest first (the output request
 // writes the first).
 std::vector<int> LedWrites(int line);
+// Hands `code` to the IO and waits until it has written `value` to `line`
+// (a new write, also when the line held that value already).
+bool InformAndWait(IO& io, const std::string& code, int line, int value);
 // Drives the button line (gpiochip1 line 6) low / high with an edge.
 void PressButton();
 void ReleaseButton();

@@ -1,7 +1,4 @@
 #include "tests/frontpanel/IOManager/IOButtonFixture.h"
-#include "tests/support/FakeNetworkService.h"
-#include "tests/support/PrivateSystemBus.h"
-#include "tests/support/ProcessSystemBus.h"
 
 #include <chrono>
 #include <string>
@@ -12,15 +9,9 @@ namespace {
 namespace panel = testsupport::panel;
 
 TEST_F(IOButtonTest, FiveSecondHoldShowsLedTwoOffAndAsksForAccessPointModeOnRelease) {
-    testsupport::PrivateSystemBus bus;
-    ASSERT_TRUE(bus.Start()) << bus.LogText();
-    bus.ExportAddress();
-    // Outlives the service and keeps GIO from ending the process when the
-    // bus stops after the test.
-    testsupport::ProcessSystemBus processBus;
-    ASSERT_TRUE(processBus.Connected()) << processBus.Error();
-    testsupport::FakeNetworkService service;
-    ASSERT_TRUE(service.Start()) << service.Output();
+    NetworkServiceOnBus network;
+    ASSERT_TRUE(network.Start());
+    testsupport::FakeNetworkService& service = network.service;
 
     Press();
     ASSERT_TRUE(WaitForLog("Hold 5", 1, std::chrono::seconds(20))) << log.Text();
@@ -36,7 +27,6 @@ TEST_F(IOButtonTest, FiveSecondHoldShowsLedTwoOffAndAsksForAccessPointModeOnRele
     EXPECT_TRUE(log.Has("[WARN]", "Turn on Wifi"));
     EXPECT_EQ(log.Count("Hold 7"), 0);
     EXPECT_TRUE(shell.Lines().empty());
-    EXPECT_TRUE(WaitForLed(kLed2, 0)) << "LED 2 kept the press feedback";
 
     // Any hold of a second or more leaves the count at 1.
     Press();

@@ -29,14 +29,9 @@ protected:
         io.Start();
     }
 
-    // Sends `code` and waits until it wrote `value` to `line`.
     void Drive(const std::string& code, int line, int value) {
-        const std::size_t mark = panel::LedWrites(line).size();
-        io.Inform(code);
-        ASSERT_TRUE(WaitFor([&] {
-            const std::vector<int> writes = WritesSince(line, mark);
-            return !writes.empty() && writes.back() == value;
-        })) << code << " did not bring line " << line << " to " << value;
+        ASSERT_TRUE(panel::InformAndWait(io, code, line, value))
+            << code << " did not bring line " << line << " to " << value;
     }
 
     static std::vector<int> WritesSince(int line, std::size_t mark) {

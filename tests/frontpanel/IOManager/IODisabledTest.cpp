@@ -13,8 +13,7 @@ namespace panel = testsupport::panel;
 
 class IODisabledTest : public ::testing::Test {
 protected:
-    IODisabledTest()
-        : io(testsupport::StartIO("v4")), log(testsupport::IOEnvironment("v4").log) {}
+    IODisabledTest() : io(testsupport::StartIO("v4")), log(testsupport::IOEnvironment("v4").log) {}
 
     IO& io;
     testsupport::LogCapture& log;
@@ -31,8 +30,8 @@ TEST_F(IODisabledTest, OtherVersionRequestsNoLineAndBuildsNoTable) {
 
 TEST_F(IODisabledTest, EveryCodeIsDroppedAndTheButtonThreadOnlyComplains) {
     io.Start();
-    EXPECT_TRUE(testsupport::WaitFor(
-        [&] { return log.Has("[EROR]", "Wrong led version."); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Has("[EROR]", "Wrong led version."); },
+                                     std::chrono::seconds(15)));
 
     for (const char* code : {"0000", "0001", "21", "2301", "3211"}) {
         io.Inform(code);

@@ -5,8 +5,7 @@ namespace {
 namespace panel = testsupport::panel;
 
 TEST_F(IOButtonTest, DuringAPressOnlyPriorityTwoCodesReachTheLedsAndTheSetRequestComesBack) {
-    io.Inform("23");
-    ASSERT_TRUE(WaitForLed(kLed2, 0));
+    ASSERT_TRUE(panel::InformAndWait(io, "23", kLed2, 0));
 
     Press();
     const int standBy = log.Count("Stand by");
@@ -24,8 +23,7 @@ TEST_F(IOButtonTest, DuringAPressOnlyPriorityTwoCodesReachTheLedsAndTheSetReques
 }
 
 TEST_F(IOButtonTest, ShortPressRestoresTheLedsAfterTheFeedback) {
-    io.Inform("23");
-    ASSERT_TRUE(WaitForLed(kLed2, 0));
+    ASSERT_TRUE(panel::InformAndWait(io, "23", kLed2, 0));
     Press();
     EXPECT_TRUE(WaitForLed(kLed3, 1));
     EXPECT_TRUE(WaitForLed(kLed4, 1));

@@ -25,7 +25,8 @@ std::vector<Instruction> Instructions(const IO::IOState& entry) {
 
 // Every code the daemon knows, with its instructions in order.
 const std::map<std::string, std::vector<Instruction>> kCodeTable = {
-    {"0000", {{2, 0, 1, 2, 0, 3, 0}, {3, 0, 1, 2, 0, 3, 0}, {4, 0, 1, 2, 0, 3, 0}, {5, 0, 1, 2, 0, 3, 0}}},
+    {"0000",
+     {{2, 0, 1, 2, 0, 3, 0}, {3, 0, 1, 2, 0, 3, 0}, {4, 0, 1, 2, 0, 3, 0}, {5, 0, 1, 2, 0, 3, 0}}},
     {"0001", {{4, 2, 3, 3, 0, 1, 0}, {5, 2, 3, 3, 0, 1, 0}}},
     {"11", {{1, 0, 1, 1, 0, 0, 0}}},
     {"1101", {{1, 0, 3, 1, 0, 1, 0}}},
