@@ -81,6 +81,7 @@ OtaManager::OtaManager(const char* urlBase, const int& port, const char* mac, co
       m_cmdFunctor(
           CBMemberTranslator1<JsonCommand&, OtaManager, void (OtaManager::*)(JsonCommand&)>(
               *this, &OtaManager::RecvJsonCommand)),
+      m_received("", "", "", Json::Value(Json::arrayValue), 1, 4, "", -1),
       m_mac(mac),
       m_urlBase(urlBase),
       m_randomTime(0) {
@@ -163,14 +164,13 @@ void OtaManager::Process() {
     m_msgSession.Process();
     m_timeTick.Process();
     try {
-        JsonCommand command("", "", "", Json::Value(Json::arrayValue), 1, 4, "", -1);
-        while (!m_cmdQueue.Empty()) {
-            if (m_cmdQueue.TryPop(command)) {
-                Handle(command);
-            }
+        // The popped copy lands in a member built once: a pass with nothing
+        // queued builds no command (whose empty id would draw a random one).
+        while (m_cmdQueue.TryPop(m_received)) {
+            Handle(m_received);
         }
-        if (m_cmdQueue.Pop(command, 10)) {
-            Handle(command);
+        if (m_cmdQueue.Pop(m_received, 10)) {
+            Handle(m_received);
         }
         usleep(100000);
     } catch (const std::exception& e) {
