@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "airlift/Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
+#include "common/Libraries/Utils/Slot.h"
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/Utils/ShellRunner.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
@@ -35,20 +37,6 @@ Json::Value DaemonSetting(JsConfig* config, const std::string& key) {
     const Json::Value block = config->GetValue("main_component");
     const Json::Value& program = block[libX::utils::HardwareInfo::GetProgramName()];
     return program[key];
-}
-
-// Compact JSON on one line.
-std::string Compact(const Json::Value& value) {
-    Json::FastWriter writer;
-    std::string text = writer.write(value);
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != '\n') {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Local time as the server expects it: 2024-03-07T09:05:02.0
@@ -203,12 +191,7 @@ void OtaManager::Handle(JsonCommand& command) {
 // ---------------------------------------------------------------- states
 
 void OtaManager::SwitchState(State from, State to, unsigned int periodMs) {
-    std::unique_ptr<libX::utils::IDelegate<void, void*> > delegate(
-        new libX::utils::ClassDelegate<OtaManager, void, void*>(this, from));
-    libX::utils::TimeTick::SlotPtr current(
-        new libX::utils::InternalSlot<void, void*>(delegate.get(), this, -1, -1));
-    delegate.release();
-    m_timeTick.Detach(current);
+    m_timeTick.Detach(libX::utils::Slot(this, from, -1, -1));
     m_timeTick.Attach<OtaManager>(this, to, periodMs, kForever, nullptr);
 }
 
@@ -419,7 +402,7 @@ void OtaManager::RestoreState(void*) {
 // ---------------------------------------------------------------- server API
 
 bool OtaManager::PostJson(const char* path, const Json::Value& body, Json::Value& answer) {
-    const std::string text = Compact(body);
+    const std::string text = libX::utils::CompactJson(body);
     m_httpClient.ResetHeader();
     m_httpClient.AddHeader("Content-Type", "application/json");
     m_httpClient.AddHeader("Accept", "application/json");
