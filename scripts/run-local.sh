@@ -11,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$(pwd)
+source scripts/sandbox-lib.sh
 
 KEEP=0
 [ "${1:-}" = "--keep" ] && KEEP=1
@@ -29,54 +30,15 @@ WORK=$(mktemp -d /tmp/airlift-local.XXXXXX)
 MAC="AA:BB:CC:00:11:22"
 PORT=8080
 
-# The daemon's configuration and version record; the keys are the README's.
-cat > "$WORK/gateway.json" <<EOF
-{
-   "macaddr" : "$MAC",
-   "component_keepalive" : 10,
-   "version_number" : 100,
-   "firmware_version" : "1.0.0",
-   "main_component" : {
-      "airlift" : {
-         "LogFile" : "$WORK/airlift.log",
-         "url_base" : "http://127.0.0.1:$PORT",
-         "InstallPath" : "/opt/airlift",
-         "RunPath" : "/opt/airlift/run",
-         "random_time" : 10,
-         "api_key" : "LOCALDEVELOPMENTKEY0"
-      }
-   }
-}
-EOF
-echo '{}' > "$WORK/version_info.json"
-
-# The update server's answers: this device is a KVR5 device, no update is on
-# offer, status reports are accepted. Edit the file and POST it to
+# The daemon's configuration, its version record and the update server's
+# answers (server.json: nothing on offer). Edit server.json and POST it to
 # /__control/script to script other answers while the daemon runs.
-cat > "$WORK/server.json" <<EOF
-{
-  "routes": {
-    "GET /": {"status": 200, "body": "ok"},
-    "POST /mac/get-lrn": {"body": "{\"data\":{\"kvs\":[{\"mac\":\"$MAC\",\"kv_id\":1}]}}"},
-    "POST /mac/convert": {"body": "{\"success\":true,\"statusCode\":200,\"data\":null}"},
-    "POST /ota/check-update-ota": {"body": "{\"success\":true,\"statusCode\":200,\"data\":{}}"},
-    "POST /ota/update-ota-status": {"body": "{\"success\":true,\"statusCode\":200,\"data\":null}"}
-  }
-}
-EOF
+bash scripts/airlift-local-config.sh "$WORK" "$MAC" "$PORT"
 
 SANDBOX_PID=""
 cleanup() {
     trap '' INT TERM
-    if [ -n "$SANDBOX_PID" ] && kill -0 "$SANDBOX_PID" 2>/dev/null; then
-        # init of the sandbox stops the daemon, server and broker by PID.
-        if [ -s "$WORK/sandbox/init.pid" ]; then
-            kill -TERM "$(cat "$WORK/sandbox/init.pid")" 2>/dev/null || true
-        else
-            kill -TERM "$SANDBOX_PID" 2>/dev/null || true
-        fi
-        wait "$SANDBOX_PID" 2>/dev/null || true
-    fi
+    stop_sandbox "$SANDBOX_PID" "$WORK"
     [ -n "${TAIL_PID:-}" ] && kill "$TAIL_PID" 2>/dev/null || true
     if [ "$KEEP" = 1 ]; then
         echo "Work directory kept: $WORK"
