@@ -24,6 +24,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$(pwd)
+source scripts/sandbox-lib.sh
 
 KEEP=0
 [ "${1:-}" = "--keep" ] && KEEP=1
@@ -189,15 +190,7 @@ SANDBOX_PID=""
 TAIL_PID=""
 cleanup() {
     trap '' INT TERM
-    if [ -n "$SANDBOX_PID" ] && kill -0 "$SANDBOX_PID" 2>/dev/null; then
-        # init of the sandbox stops the daemon, server and broker by PID.
-        if [ -s "$WORK/sandbox/init.pid" ]; then
-            kill -TERM "$(cat "$WORK/sandbox/init.pid")" 2>/dev/null || true
-        else
-            kill -TERM "$SANDBOX_PID" 2>/dev/null || true
-        fi
-        wait "$SANDBOX_PID" 2>/dev/null || true
-    fi
+    stop_sandbox "$SANDBOX_PID" "$WORK"
     if [ -n "$TAIL_PID" ]; then
         kill "$TAIL_PID" 2>/dev/null || true
     fi
