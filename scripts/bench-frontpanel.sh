@@ -3,15 +3,19 @@
 # simulator preloaded, a private broker; no system bus):
 #   1. publish -> LED line change latency over 200 LED codes (p50, p99), from
 #      the publish time to the simulator's time stamp of the line write;
-#   2. the daemon's idle CPU over 60 s, next to a small program that does
-#      only the wakeups the daemon's loops are prescribed
-#      (scripts/bench/prescribed_wakeups.cpp).
+#   2. the daemon's idle CPU over 60 s next to a floor program making only the
+#      wakeups its loops are prescribed (scripts/bench-idle.sh): the main loop's
+#      10 ms wait for a command and its 100 ms and 50 ms pauses, the request
+#      thread's 5 ms waits for a code, the button thread's 100 ms poll and the
+#      MQTT network thread's 1 s select; the button event thread and the GLib
+#      loop sleep until something happens.
 # A figure script, not a test: it prints numbers and judges nothing.
 #
 #   bash scripts/bench-frontpanel.sh [--codes N] [--idle SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$(pwd)
+source scripts/sandbox-lib.sh
 
 CODES=200
 IDLE=60
@@ -27,62 +31,59 @@ if [ "$(id -u)" != 0 ]; then
     exit 1
 fi
 
-BUILD=build/bench
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DAIRLIFT_DEV_KEYS=ON > /dev/null
-cmake --build "$BUILD" -j4 --target frontpanel gpiosim > /dev/null
-FRONTPANEL="$SRC/$BUILD/frontpanel/frontpanel"
-GPIOSIM="$SRC/$BUILD/tests/support/gpiosim/libgpiosim.so"
+# The simulator is built with the tests, so in a tree of its own beside
+# bench-idle.sh's build/bench.
+BUILD="$SRC/build/bench-frontpanel"
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DAIRLIFT_DEV_KEYS=ON \
+    > /dev/null
+cmake --build "$BUILD" -j"${JOBS:-4}" --target frontpanel gpiosim > /dev/null
+FRONTPANEL="$BUILD/frontpanel/frontpanel"
+GPIOSIM="$BUILD/tests/support/gpiosim/libgpiosim.so"
 
 WORK=$(mktemp -d /tmp/frontpanel-bench.XXXXXX)
-g++ -O2 -std=c++17 -pthread -o "$WORK/prescribed_wakeups" scripts/bench/prescribed_wakeups.cpp
-
-cat > "$WORK/gateway.json" <<JSON
+# Read-only inside the sandbox: the log goes to the device's own /tmp.
+CONFIG="$WORK/config/gateway.json"
+mkdir -p "$WORK/config"
+cat > "$CONFIG" <<JSON
 {
    "macaddr" : "02:00:00:00:00:01",
    "led_version" : "v5",
    "component_keepalive" : 30,
    "main_component" : {
-      "frontpanel" : { "LogFile" : "$WORK/frontpanel.log", "InstallPath" : "/", "RunPath" : "/" }
+      "frontpanel" : { "LogFile" : "/tmp/frontpanel.log", "InstallPath" : "/", "RunPath" : "/" }
    }
 }
 JSON
 
-SANDBOX_PID="" PUB_PID="" REF_PID=""
+SANDBOX_PID="" PUB_PID=""
 cleanup() {
     trap '' INT TERM
     [ -n "$PUB_PID" ] && kill "$PUB_PID" 2>/dev/null || true
-    [ -n "$REF_PID" ] && kill "$REF_PID" 2>/dev/null || true
-    if [ -n "$SANDBOX_PID" ]; then
-        if [ -s "$WORK/sandbox/init.pid" ]; then
-            kill -TERM "$(cat "$WORK/sandbox/init.pid")" 2>/dev/null || true
-        else
-            kill -TERM "$SANDBOX_PID" 2>/dev/null || true
-        fi
-        wait "$SANDBOX_PID" 2>/dev/null || true
-    fi
+    stop_sandbox "$SANDBOX_PID" "$WORK"
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# ---------------------------------------------------------------- latency
 setsid bash tests/support/device_sandbox.sh --work "$WORK" --bind "$SRC" \
     -- /usr/bin/env LD_PRELOAD="$GPIOSIM" GPIOSIM_LOG="$WORK/gpio.log" \
        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$WORK/no-bus" \
-       "$FRONTPANEL" -c "$WORK/gateway.json" \
+       "$FRONTPANEL" -c "$CONFIG" \
     > "$WORK/harness.out" 2>&1 < /dev/null &
 SANDBOX_PID=$!
 
 # Up once the first pass has set all four lines (four writes of 1).
 lines_set() {
     local n
-    n=$(grep -c ' gpiochip0 .* 1$' "$WORK/gpio.log" 2>/dev/null) || true
+    n=$(grep -c ' gpiochip0 .* 1$' "$1" 2>/dev/null) || true
     [ "${n:-0}" -ge 4 ]
 }
 for _ in $(seq 300); do
-    lines_set && break
+    lines_set "$WORK/gpio.log" && break
     sleep 0.1
 done
-lines_set || {
+lines_set "$WORK/gpio.log" || {
     echo "the daemon did not come up:" >&2; cat "$WORK/harness.out" "$WORK/sandbox/daemon.out" >&2
     exit 1
 }
@@ -114,29 +115,15 @@ done
 sleep 1
 exec 3>&-
 /usr/bin/python3 scripts/bench/frontpanel_figures.py "$WORK/publishes" "$WORK/gpio.log"
+kill "$PUB_PID" 2>/dev/null || true
+PUB_PID=""
+stop_sandbox "$SANDBOX_PID" "$WORK"
+SANDBOX_PID=""
 
-# Idle CPU: the daemon's host PID is the one running our configuration.
-DAEMON_PID=""
-for p in /proc/[0-9]*; do
-    if tr '\0' ' ' 2>/dev/null < "$p/cmdline" | grep -q "^$FRONTPANEL -c $WORK/gateway.json"; then
-        DAEMON_PID=${p#/proc/}
-    fi
-done
-[ -n "$DAEMON_PID" ] || { echo "daemon process not found" >&2; exit 1; }
-"$WORK/prescribed_wakeups" &
-REF_PID=$!
-sleep 5
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-d0=$(cpu_ticks "$DAEMON_PID"); r0=$(cpu_ticks "$REF_PID")
-sleep "$IDLE"
-d1=$(cpu_ticks "$DAEMON_PID"); r1=$(cpu_ticks "$REF_PID")
-hz=$(getconf CLK_TCK)
-/usr/bin/python3 - "$d0" "$d1" "$r0" "$r1" "$hz" "$IDLE" <<'PY'
-import sys
-d0, d1, r0, r1, hz, idle = (int(x) for x in sys.argv[1:])
-daemon = (d1 - d0) / hz / idle * 100
-ref = (r1 - r0) / hz / idle * 100
-ratio = daemon / ref if ref > 0 else float("inf")
-print("idle CPU over %d s: daemon %.2f %%, prescribed wakeups alone %.2f %%, ratio %.2f"
-      % (idle, daemon, ref, ratio))
-PY
+# ---------------------------------------------------------------- idle CPU
+bash scripts/bench-idle.sh --seconds "$IDLE" --target frontpanel \
+    --daemon "/usr/bin/env LD_PRELOAD=$GPIOSIM GPIOSIM_LOG=@WORK@/gpio.log \
+              DBUS_SYSTEM_BUS_ADDRESS=unix:path=@WORK@/no-bus @BUILD@/frontpanel/frontpanel -c $CONFIG" \
+    --sandbox-arg --bind --sandbox-arg "$WORK/config" \
+    --idle "[ \$(grep -c ' gpiochip0 .* 1\$' @WORK@/gpio.log) -ge 4 ]" \
+    --floor "10,100,50 5 100 1000"
