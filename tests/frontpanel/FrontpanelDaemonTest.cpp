@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 #include <unistd.h>
 
 using testsupport::DeviceSandbox;
 using testsupport::ReadFile;
+using testsupport::ReadLines;
 using testsupport::WaitFor;
 using testsupport::WriteFile;
 using namespace std::chrono_literals;
@@ -36,16 +36,6 @@ const char* const kSettingTopic = "component/io/setting";
 std::string SetCommand(const std::string& code, const std::string& reqid = "r1") {
     return R"({"cmd":"set","reqid":")" + reqid +
            R"(","objects":[{"type":"io","data":[{"event_code":")" + code + R"("}]}]})";
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class FrontpanelDaemonTest : public ::testing::Test {
@@ -148,7 +138,7 @@ protected:
     // Log records of the daemon's file (JSON, one per line).
     std::vector<Json::Value> Records() const {
         std::vector<Json::Value> records;
-        for (const auto& line : Lines(ReadFile(LogPath()))) {
+        for (const auto& line : ReadLines(LogPath())) {
             Json::Value record;
             if (Json::Reader().parse(line, record, false)) {
                 records.push_back(record);
@@ -237,7 +227,7 @@ TEST_F(FrontpanelDaemonTest, StartsWithTheBannerAsJsonRecordsAndTheHelpLine) {
     EXPECT_EQ(m_sandbox.DaemonOutput().rfind("set -c /path/configfile\n", 0), 0u)
         << m_sandbox.DaemonOutput();
     // Every record: the four members in sorted order, "[IO]" first.
-    const auto lines = Lines(ReadFile(LogPath()));
+    const auto lines = ReadLines(LogPath());
     ASSERT_FALSE(lines.empty());
     const std::regex record(
         R"(\{"id_process":"\[IO\]","local_time":"\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\]",)"
