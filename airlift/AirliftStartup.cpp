@@ -1,30 +1,10 @@
 #include "airlift/AirliftStartup.h"
 
+#include "common/Sources/JsonConfigure/DaemonSettings.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
-#include "common/Sources/Utils/Exception.h"
-#include "common/Sources/Utils/HardwareInfo.h"
-
-#include <json/json.h>
 
 #include <getopt.h>
-
-namespace {
-
-void EndWithSlash(std::string& path) {
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-}
-
-// "main_component" -> program -> key, read on a copy of the block so the
-// store never changes. A block that is not an object throws Json::LogicError.
-Json::Value ProgramValue(JsConfig& config, const std::string& program, const char* key) {
-    const Json::Value block = config.GetValue("main_component");
-    return block[program][key];
-}
-
-}  // namespace
 
 AirliftStartup::AirliftStartup() : m_keepAlive(0) {}
 
@@ -63,32 +43,21 @@ bool AirliftStartup::ParseOptions(int argc, char* argv[], FILE* out) {
         std::fflush(out);
         return false;
     }
-    const std::string argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    const std::string::size_type slash = argv0.rfind('/');
-    m_programName = slash == std::string::npos ? argv0 : argv0.substr(slash + 1);
+    m_programName = DaemonSettings::ProgramName(argc > 0 ? argv[0] : nullptr);
     return true;
 }
 
 void AirliftStartup::Start() {
     JsConfig::SetFileConfigPath(m_configPath);
-    JsConfig* config = JsConfig::GetInstance();
-    if (config == nullptr) {
-        // Nothing to read the settings from; stop before anything starts.
-        LIBX_THROW(libX::utils::ExceptionInvalidArg, "No configuration file (set -c %s)",
-                   "/path/configfile");
-    }
-    m_macAddr = config->GetValue("macaddr").asString();
-    m_keepAlive = config->GetValue("component_keepalive").asInt();
-    m_logFile = ProgramValue(*config, m_programName, "LogFile").asString();
-    m_urlBase = ProgramValue(*config, m_programName, "url_base").asString();
-    m_installPath = ProgramValue(*config, m_programName, "InstallPath").asString();
-    EndWithSlash(m_installPath);
-    m_runPath = ProgramValue(*config, m_programName, "RunPath").asString();
-    EndWithSlash(m_runPath);
-
-    libX::utils::HardwareInfo::SetProgramName(m_programName);
-    libX::utils::HardwareInfo::SetSourcePath(m_installPath);
-    libX::utils::HardwareInfo::SetRunPath(m_runPath);
+    JsConfig& config = DaemonSettings::Store();
+    DaemonSettings settings;
+    settings.Read(config, m_programName);
+    m_macAddr = settings.macAddr;
+    m_keepAlive = settings.keepAlive;
+    m_logFile = settings.logFile;
+    m_installPath = settings.installPath;
+    m_runPath = settings.runPath;
+    m_urlBase = DaemonSettings::ProgramValue(config, m_programName, "url_base").asString();
 
     Log::SetRecordForm(Log::TEXT_FORM);
     Log::Create(m_logFile, true, true, Log::INFO, Log::NOTE);

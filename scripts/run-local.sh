@@ -14,10 +14,17 @@
 # report, idle. The steps are narrated as they happen and summed up at the end
 # of the cycle; the daemon then idles until Ctrl-C.
 #
+# Beside it runs frontpanel, the IO manager daemon, on the GPIO simulator
+# (tests/support/gpiosim, preloaded into the unchanged binary), with a private
+# system bus and the fake network service. The run prints how to press the
+# simulated button and how to send an LED code, and shows the four LED lines
+# whenever one changes.
+#
 #   bash scripts/run-local.sh [--keep]    --keep: leave the work directory behind
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC=$(pwd)
+source scripts/sandbox-lib.sh
 
 KEEP=0
 [ "${1:-}" = "--keep" ] && KEEP=1
@@ -30,11 +37,17 @@ fi
 # ---------------------------------------------------------------- build
 # The daemons this run builds; the development keys are what the package
 # below is signed with.
-TARGETS=(airlift)
+# The simulator and the fake network service live with the tests; the
+# frontpanel binary itself links the real libgpiod.
+TARGETS=(airlift frontpanel gpiosim gpiosim-ctl fake_network_service)
 bash scripts/install-deps.sh
-cmake -S . -B build/local -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DAIRLIFT_DEV_KEYS=ON
+cmake -S . -B build/local -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DAIRLIFT_DEV_KEYS=ON
 cmake --build build/local -j"$(nproc)" --target "${TARGETS[@]}"
 AIRLIFT="$SRC/build/local/airlift/airlift"
+FRONTPANEL="$SRC/build/local/frontpanel/frontpanel"
+GPIOSIM="$SRC/build/local/tests/support/gpiosim/libgpiosim.so"
+GPIOSIM_CTL="$SRC/build/local/tests/support/gpiosim/gpiosim-ctl"
+FAKE_NETWORK="$SRC/build/local/tests/support/fake_network_service"
 
 WORK=$(mktemp -d /tmp/airlift-local.XXXXXX)
 MAC="AA:BB:CC:00:11:22"
@@ -57,7 +70,13 @@ airlift_config() {
    "component_keepalive" : 10,
    "version_number" : $1,
    "firmware_version" : "$2",
+   "led_version" : "v5",
    "main_component" : {
+      "frontpanel" : {
+         "LogFile" : "$WORK/frontpanel.log",
+         "InstallPath" : "/opt/frontpanel",
+         "RunPath" : "/opt/frontpanel/run"
+      },
       "airlift" : {
          "LogFile" : "$WORK/airlift.log",
          "url_base" : "$BASE_URL",
@@ -122,22 +141,61 @@ mkdir -p "$WORK/sandbox/hooks"
 printf '#!/bin/sh\nkill -USR1 1\n' > "$WORK/sandbox/hooks/reboot"
 chmod 755 "$WORK/sandbox/hooks/reboot"
 
+# ---------------------------------------------------------------- frontpanel
+# Started inside the sandbox once the broker is up: a private system bus (the
+# system bus policy, plus the device's own names), the fake network service on
+# it, then the daemon with the GPIO simulator preloaded.
+mkdir -p "$WORK/bus"
+cat > "$WORK/bus/system.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$WORK/bus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <deny own="*"/>
+    <deny send_type="method_call"/>
+    <allow send_type="signal"/>
+    <allow send_requested_reply="true" send_type="method_return"/>
+    <allow send_requested_reply="true" send_type="error"/>
+    <allow receive_type="method_call"/>
+    <allow receive_type="method_return"/>
+    <allow receive_type="error"/>
+    <allow receive_type="signal"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
+    <allow send_destination="org.freedesktop.DBus"
+           send_interface="org.freedesktop.DBus.Introspectable"/>
+    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
+    <allow own_prefix="vora.korvane"/>
+    <allow send_destination="vora.korvane.io"/>
+    <allow send_destination="vora.korvane.network"/>
+  </policy>
+</busconfig>
+EOF
+BUS="unix:path=$WORK/bus/system_bus_socket"
+cat > "$WORK/frontpanel-start.sh" <<EOF
+#!/bin/bash
+mkdir -p /opt/frontpanel/run
+dbus-daemon --fork --config-file='$WORK/bus/system.conf'
+for _ in \$(seq 100); do [ -S '$WORK/bus/system_bus_socket' ] && break; sleep 0.1; done
+'$FAKE_NETWORK' --calls '$WORK/network.calls' --address '$BUS' > '$WORK/network.out' 2>&1 &
+exec env LD_PRELOAD='$GPIOSIM' GPIOSIM_SOCKET='$WORK/gpiosim.sock' GPIOSIM_LOG='$WORK/gpio.log' \\
+    DBUS_SYSTEM_BUS_ADDRESS='$BUS' '$FRONTPANEL' -c '$AIRLIFT_CONFIG' > '$WORK/frontpanel.out' 2>&1
+EOF
+
 # ---------------------------------------------------------------- sandbox
 SANDBOX_PID=""
 TAIL_PID=""
 cleanup() {
     trap '' INT TERM
-    if [ -n "$SANDBOX_PID" ] && kill -0 "$SANDBOX_PID" 2>/dev/null; then
-        # init of the sandbox stops the daemon, server and broker by PID.
-        if [ -s "$WORK/sandbox/init.pid" ]; then
-            kill -TERM "$(cat "$WORK/sandbox/init.pid")" 2>/dev/null || true
-        else
-            kill -TERM "$SANDBOX_PID" 2>/dev/null || true
-        fi
-        wait "$SANDBOX_PID" 2>/dev/null || true
-    fi
+    stop_sandbox "$SANDBOX_PID" "$WORK"
     if [ -n "$TAIL_PID" ]; then
         kill "$TAIL_PID" 2>/dev/null || true
+    fi
+    if [ -n "${LED_PID:-}" ]; then
+        kill "$LED_PID" 2>/dev/null || true
     fi
     if [ "$KEEP" = 1 ]; then
         echo "Work directory kept: $WORK"
@@ -151,7 +209,7 @@ trap 'exit 130' INT TERM
 # setsid: Ctrl-C reaches this script only, which then stops the sandbox in order.
 setsid bash tests/support/device_sandbox.sh --work "$WORK" --bind "$SRC" \
     --setup "mkdir -p /opt/airlift/run" \
-    --server "exec /usr/bin/python3 '$SRC/tests/support/scripted_http_server.py' --port $PORT \
+    --server "bash '$WORK/frontpanel-start.sh' & exec /usr/bin/python3 '$SRC/tests/support/scripted_http_server.py' --port $PORT \
               --port-file '$WORK/server.port' --script '$WORK/server.json' \
               --requests-file '$WORK/requests.jsonl'" \
     --server-port "$PORT" \
@@ -180,6 +238,18 @@ airlift runs in a device sandbox. Work directory: $WORK
 The server offers application $OFFER_NAME once; the update takes about a minute.
 Force an update check from another terminal:
   $FORCE_CHECK
+
+frontpanel runs beside it (output $WORK/frontpanel.out, log $WORK/frontpanel.log,
+network service calls $WORK/network.calls). From another terminal:
+  press and release the button:
+    $GPIOSIM_CTL --socket $WORK/gpiosim.sock press
+    $GPIOSIM_CTL --socket $WORK/gpiosim.sock release
+  (two short presses: Wi-Fi off; hold 5-7 s: access-point mode; 7-9 s: network and
+  factory reset; 20-30 s: web-server restart; 30-35 s: factory reset)
+  send an LED code (2301: LED 2 blinks; 21: LED 2 on; 23: LED 2 off; 0000: all on):
+    mosquitto_pub --unix $WORK/sandbox/mqtt.sock -t component/io/setting -m \\
+      '{"cmd":"set","reqid":"led1","objects":[{"type":"io","data":[{"event_code":"2301"}]}]}'
+The LED lines show below as they change ("LEDs 2:1 3:1 4:1 5:1", 1 = line high).
 Ctrl-C stops everything.
 
 EOF
@@ -264,6 +334,29 @@ airlift_summary() {
 }
 
 START=$SECONDS
+
+# The four LED lines (gpiochip0 19, 18, 16, 15 for LEDs 2 to 5), one line per
+# change, from the simulator's record of every write.
+led_lines() {
+    local at chip line value led2=- led3=- led4=- led5=- before
+    while read -r at chip line value; do
+        [ "$chip" = gpiochip0 ] || continue
+        before="$led2$led3$led4$led5"
+        case "$line" in
+        19) led2=$value ;;
+        18) led3=$value ;;
+        16) led4=$value ;;
+        15) led5=$value ;;
+        *) continue ;;
+        esac
+        [ "$led2$led3$led4$led5" = "$before" ] && continue
+        printf '%4ds  LEDs 2:%s 3:%s 4:%s 5:%s\n' $((SECONDS - START)) "$led2" "$led3" "$led4" "$led5"
+    done
+}
+touch "$WORK/gpio.log"
+tail -n +1 --pid="$SANDBOX_PID" -F "$WORK/gpio.log" 2>/dev/null | led_lines &
+LED_PID=$!
+
 touch "$WORK/sandbox/daemon.out"
 # tail ends with the sandbox.
 exec 3< <(tail -n +1 --pid="$SANDBOX_PID" -F "$WORK/sandbox/daemon.out" 2>/dev/null)

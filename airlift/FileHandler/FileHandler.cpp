@@ -24,10 +24,6 @@ const std::string APPPublicKey = AIRLIFT_APP_PUBLIC_KEY_PEM;
 
 Signature sigAuth_;
 
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
 std::string ToLowerHex(const unsigned char* bytes, unsigned int length) {
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
@@ -41,7 +37,7 @@ std::string ToLowerHex(const unsigned char* bytes, unsigned int length) {
 
 // MD5 of the whole file in lower-case hex; an unreadable file hashes as empty.
 std::string FileMd5(const std::string& path) {
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    Signature::DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
         return std::string();
     }

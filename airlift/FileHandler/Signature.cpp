@@ -14,9 +14,6 @@ namespace {
 struct BioFree {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 }  // namespace
 
@@ -47,7 +44,7 @@ bool Signature::RSAVerifySignature(EVP_PKEY* key, unsigned char* signature,
                                    unsigned int signatureLength, const char* message,
                                    unsigned int messageLength, bool* authentic) {
     *authentic = false;
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
+    DigestContext context(EVP_MD_CTX_new());
     // Without a key (or a context) the verification cannot be set up: the
     // same outcome and line as a failing EVP_DigestVerifyInit.
     if (key == nullptr || !context) {

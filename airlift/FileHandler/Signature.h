@@ -18,6 +18,11 @@ public:
     };
     // An owned public key; null when none could be read.
     using PublicKey = std::unique_ptr<EVP_PKEY, KeyFree>;
+    struct DigestContextFree {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    // An owned digest context, for every hash the daemon computes.
+    using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
     // Bytes the signature covers, and its own size (RSA-2048).
     static constexpr unsigned int kSignedLength = 2048;

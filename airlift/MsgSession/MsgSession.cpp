@@ -1,5 +1,6 @@
 #include "airlift/MsgSession/MsgSession.h"
 
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Timer/SysTemTimer.h"
 #include "common/Sources/Utils/HardwareInfo.h"
@@ -103,7 +104,6 @@ void MsgSession::ReceiveMsg(const std::string& payload, const std::string& topic
             return;
         }
         const Json::Value& objects = root["objects"];
-        Json::FastWriter writer;
         for (Json::ArrayIndex i = 0; i < objects.size(); ++i) {
             const Json::Value& element = objects[i];
             if (!element.isMember("type") || !element.isMember("data") ||
@@ -114,8 +114,7 @@ void MsgSession::ReceiveMsg(const std::string& payload, const std::string& topic
             const std::string reqid = root["reqid"].asString();
             const std::string type = element["type"].asString();
             const Json::Value data = element["data"];
-            std::string dataText = writer.write(data);
-            RemoveNewlines(dataText);
+            const std::string dataText = libX::utils::CompactJson(data);
             XLOG(DBUG,
                  "Parse message successfully \n\tTOPIC:\t %s \n\tCMD:\t %s \n\tREQID:\t %s "
                  "\n\tTYPE:\t %s \n\tDATA:\t %s",

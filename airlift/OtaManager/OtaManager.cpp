@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "airlift/Libraries/JsonMessage/JsonOTA/JsonOtaSet.h"
+#include "common/Libraries/Utils/Slot.h"
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/Utils/ShellRunner.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
@@ -36,20 +38,6 @@ Json::Value DaemonSetting(JsConfig* config, const std::string& key) {
     const Json::Value block = config->GetValue("main_component");
     const Json::Value& program = block[libX::utils::HardwareInfo::GetProgramName()];
     return program[key];
-}
-
-// Compact JSON on one line.
-std::string Compact(const Json::Value& value) {
-    Json::FastWriter writer;
-    std::string text = writer.write(value);
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c != '\n') {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // Local time as the server expects it: 2024-03-07T09:05:02.0
@@ -82,6 +70,7 @@ OtaManager::OtaManager(const char* urlBase, const int& port, const char* mac, co
       m_cmdFunctor(
           CBMemberTranslator1<JsonCommand&, OtaManager, void (OtaManager::*)(JsonCommand&)>(
               *this, &OtaManager::RecvJsonCommand)),
+      m_received("", "", "", Json::Value(Json::arrayValue), 1, 4, "", -1),
       m_mac(mac),
       m_urlBase(urlBase),
       m_randomTime(0) {
@@ -164,14 +153,13 @@ void OtaManager::Process() {
     m_msgSession.Process();
     m_timeTick.Process();
     try {
-        JsonCommand command("", "", "", Json::Value(Json::arrayValue), 1, 4, "", -1);
-        while (!m_cmdQueue.Empty()) {
-            if (m_cmdQueue.TryPop(command)) {
-                Handle(command);
-            }
+        // The popped copy lands in a member built once: a pass with nothing
+        // queued builds no command (whose empty id would draw a random one).
+        while (m_cmdQueue.TryPop(m_received)) {
+            Handle(m_received);
         }
-        if (m_cmdQueue.Pop(command, 10)) {
-            Handle(command);
+        if (m_cmdQueue.Pop(m_received, 10)) {
+            Handle(m_received);
         }
         usleep(100000);
     } catch (const std::exception& e) {
@@ -204,12 +192,7 @@ void OtaManager::Handle(JsonCommand& command) {
 // ---------------------------------------------------------------- states
 
 void OtaManager::SwitchState(State from, State to, unsigned int periodMs) {
-    std::unique_ptr<libX::utils::IDelegate<void, void*> > delegate(
-        new libX::utils::ClassDelegate<OtaManager, void, void*>(this, from));
-    libX::utils::TimeTick::SlotPtr current(
-        new libX::utils::InternalSlot<void, void*>(delegate.get(), this, -1, -1));
-    delegate.release();
-    m_timeTick.Detach(current);
+    m_timeTick.Detach(libX::utils::Slot(this, from, -1, -1));
     m_timeTick.Attach<OtaManager>(this, to, periodMs, kForever, nullptr);
 }
 
@@ -434,7 +417,7 @@ void OtaManager::RestoreState(void*) {
 // ---------------------------------------------------------------- server API
 
 bool OtaManager::PostJson(const char* path, const Json::Value& body, Json::Value& answer) {
-    const std::string text = Compact(body);
+    const std::string text = libX::utils::CompactJson(body);
     m_httpClient.ResetHeader();
     m_httpClient.AddHeader("Content-Type", "application/json");
     m_httpClient.AddHeader("Accept", "application/json");

@@ -121,6 +121,7 @@ private:
     std::atomic<bool> m_idle;
     CBFunctor1<JsonCommand&> m_cmdFunctor;
     libX::utils::BlockingQueue<JsonCommand, 2048> m_cmdQueue;
+    JsonCommand m_received;  // main thread: the command Process is handling
     FileHandler m_fileHandler;
     VersionInfo m_installed;
     VersionInfo m_offered;

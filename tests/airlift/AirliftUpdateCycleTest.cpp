@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "tests/support/DeviceSandbox.h"
 #include "tests/support/Firmware.h"
 
@@ -24,16 +25,9 @@ const char* const kMac = "AA:BB:CC:00:11:22";
 const int kServerPort = 18080;
 const char* const kServerScript = TEST_SOURCE_DIR "/support/scripted_http_server.py";
 
-std::string Compact(const Json::Value& value) {
-    Json::FastWriter writer;
-    std::string text = writer.write(value);
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-    return text;
-}
-
 Json::Value Answer(const Json::Value& body) {
     Json::Value answer(Json::objectValue);
-    answer["body"] = Compact(body);
+    answer["body"] = libX::utils::CompactJson(body);
     return answer;
 }
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,16 +18,6 @@ namespace testsupport {
 namespace {
 
 const char* const kScript = TEST_SOURCE_DIR "/support/device_sandbox.sh";
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // fork + exec of argv with stdout and stderr to `output` (or /dev/null).
 // The child dies with the calling thread, so a crashed test leaves nothing
@@ -244,7 +233,7 @@ void DeviceSandbox::Stop() {
 }
 
 std::vector<std::string> DeviceSandbox::StubCalls() const {
-    return Lines(ReadFile(Sandbox("calls.log")));
+    return ReadLines(Sandbox("calls.log"));
 }
 
 void DeviceSandbox::SetStubHook(const std::string& name, const std::string& shellText) {
@@ -256,11 +245,20 @@ void DeviceSandbox::SetStubHook(const std::string& name, const std::string& shel
 
 bool DeviceSandbox::PowerCycle() { return m_initFd >= 0 && PidfdSignal(m_initFd, SIGUSR1) == 0; }
 
+bool DeviceSandbox::RestartBroker(std::chrono::milliseconds deadline) {
+    const std::string restarts = Sandbox("broker.restarts");
+    const size_t before = ReadLines(restarts).size();
+    if (m_initFd < 0 || PidfdSignal(m_initFd, SIGUSR2) != 0) {
+        return false;
+    }
+    return WaitFor([&] { return ReadLines(restarts).size() > before; }, deadline);
+}
+
 std::string DeviceSandbox::DaemonOutput() const { return ReadFile(Sandbox("daemon.out")); }
 
 std::vector<int> DeviceSandbox::DaemonExits() const {
     std::vector<int> exits;
-    for (const auto& line : Lines(ReadFile(Sandbox("daemon.exit")))) {
+    for (const auto& line : ReadLines(Sandbox("daemon.exit"))) {
         if (!line.empty()) {
             exits.push_back(std::atoi(line.c_str()));
         }
@@ -283,7 +281,7 @@ std::optional<int> DeviceSandbox::WaitForDaemonExit(std::chrono::milliseconds de
 }
 
 std::vector<std::string> DeviceSandbox::BusMessages() const {
-    return Lines(ReadFile(Sandbox("bus.log")));
+    return ReadLines(Sandbox("bus.log"));
 }
 
 std::vector<std::string> DeviceSandbox::BusPayloads(const std::string& topic) const {

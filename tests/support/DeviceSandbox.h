@@ -73,6 +73,9 @@ public:
     void SetStubHook(const std::string& name, const std::string& shellText);
     // Kills the daemon as a power cut would and starts it again.
     bool PowerCycle();
+    // Stops the broker and starts it again on the same port; true once it
+    // listens again (or false when `deadline` passes first).
+    bool RestartBroker(std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
     // Standard output and error of the daemon (all runs).
     std::string DaemonOutput() const;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,6 +26,8 @@ private:
 
 // Whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// The file's lines without their line ends; none when it cannot be read.
+std::vector<std::string> ReadLines(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
 // Polls `condition` every few milliseconds until it holds or `deadline` passes.

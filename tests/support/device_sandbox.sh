@@ -23,7 +23,8 @@
 # Files under DIR/sandbox (read them from the host while it runs):
 #   ready         written once broker, recorder and server are up
 #   init.pid      host PID of the namespace's init (signals: TERM stops all,
-#                 USR1 kills the daemon and starts it again, like a power cycle)
+#                 USR1 kills the daemon and starts it again, like a power cycle,
+#                 USR2 stops the broker and starts it again)
 #   calls.log     one line per stub call: its name and arguments, space separated
 #   hooks/NAME    optional executable run by stub NAME with its arguments; its
 #                 exit status becomes the stub's (e.g. "kill -USR1 1" = reboot)
@@ -212,6 +213,7 @@ power_cycle() {
 }
 trap stop_all TERM INT
 trap power_cycle USR1
+trap restart_broker USR2
 
 # Broker: loopback TCP for the daemon, a unix socket for the host side.
 {
@@ -235,7 +237,19 @@ fi
 rm -f "$SBX/mqtt.sock"
 mosquitto -c "$SBX/mosquitto.conf" > /dev/null 2>&1 &
 PIDS+=($!)
+BROKER=0  # index of the broker in PIDS
 poll 100 port_open 1883 || die "broker did not start (see $SBX/mosquitto.log)"
+# Clients see the broker go away and come back; its sessions are lost.
+restart_broker() {
+    local old=${PIDS[$BROKER]}
+    kill -TERM "$old" 2>/dev/null || true
+    while kill -0 "$old" 2>/dev/null; do wait "$old" 2>/dev/null || true; done
+    rm -f "$SBX/mqtt.sock"
+    mosquitto -c "$SBX/mosquitto.conf" > /dev/null 2>&1 &
+    PIDS[$BROKER]=$!
+    poll 100 port_open 1883 || echo "device_sandbox: broker did not come back" >&2
+    echo restarted >> "$SBX/broker.restarts"
+}
 poll 100 test -S "$SBX/mqtt.sock" || die "broker socket missing"
 
 # Recorder of every bus message; the daemon starts only once it is subscribed.

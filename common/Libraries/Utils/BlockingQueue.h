@@ -1,29 +1,16 @@
 #pragma once
 
 #include <pthread.h>
-#include <sys/time.h>
-#include <time.h>
 
 #include <cerrno>
 #include <deque>
+
+#include "common/Sources/Utils/WallDeadline.h"
 
 namespace libX {
 namespace utils {
 
 namespace queue_detail {
-
-// Absolute realtime deadline `ms` milliseconds after `now` (wall clock, so a
-// clock change moves a wait under way).
-inline struct timespec WallDeadline(const struct timeval& now, unsigned int ms) {
-    long long seconds = now.tv_sec;
-    long long micros = now.tv_usec + static_cast<long long>(ms) * 1000;
-    seconds += micros / 1000000;
-    micros %= 1000000;
-    struct timespec deadline;
-    deadline.tv_sec = static_cast<time_t>(seconds);
-    deadline.tv_nsec = static_cast<long>(micros * 1000);
-    return deadline;
-}
 
 // Holds a POSIX mutex for one scope, also when an element's copy throws.
 class MutexHold {
@@ -87,9 +74,7 @@ public:
     // (wall-clock deadline) for one; false when the deadline passes first.
     bool Pop(T& out, unsigned int timeout) {
         queue_detail::MutexHold hold(m_mutex);
-        struct timeval now;
-        gettimeofday(&now, nullptr);
-        const struct timespec deadline = queue_detail::WallDeadline(now, timeout);
+        const struct timespec deadline = WallDeadlineFromNow(timeout);
         while (m_queue.empty()) {
             if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) == ETIMEDOUT) {
                 return false;

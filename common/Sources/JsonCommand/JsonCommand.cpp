@@ -1,5 +1,6 @@
 #include "common/Sources/JsonCommand/JsonCommand.h"
 
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/Utils/JsonParser.h"
 
 #include <cstdlib>
@@ -132,17 +133,7 @@ Json::Value JsonCommand::GetFullJsonCommand() const {
 }
 
 std::string JsonCommand::GetFullStringCommand() const {
-    Json::FastWriter writer;
-    std::string text = writer.write(GetFullJsonCommand());
-    // Newlines inside strings are escaped by the writer: only its final one goes.
-    std::string line;
-    line.reserve(text.size());
-    for (char c : text) {
-        if (c != '\n') {
-            line += c;
-        }
-    }
-    return line;
+    return libX::utils::CompactJson(GetFullJsonCommand());
 }
 
 void JsonCommand::SetData(const std::string& text) {

@@ -9,7 +9,6 @@
 #include <exception>
 #include <memory>
 
-#include "common/Libraries/Utils/ClassDelegate.h"
 #include "common/Libraries/Utils/Slot.h"
 #include "common/Sources/Utils/Exception.h"
 #include "common/Sources/Utils/TimeSpan.h"
@@ -116,11 +115,7 @@ bool ThreadImpl::Start(void* (*function)(void*), void* argument) {
 }
 
 bool ThreadImpl::Start(utils::Runnable* runnable) {
-    std::unique_ptr<utils::IDelegate<void*, void*> > delegate(
-        new utils::ClassDelegate<utils::Runnable, void*, void*>(runnable, &utils::Runnable::Run));
-    SlotPtr slot(new utils::InternalSlot<void*, void*>(delegate.get(), runnable, -1, -1));
-    delegate.release();
-    return Start(slot, nullptr);
+    return Start(utils::Slot(runnable, &utils::Runnable::Run, -1, -1), nullptr);
 }
 
 bool ThreadImpl::Start(SlotPtr slot, void* argument) {

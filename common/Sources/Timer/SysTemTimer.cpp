@@ -200,39 +200,37 @@ void SysTemTimer::Process() {
             return;
         }
     }
+    // One lock for the whole scan, released only around a callback: an idle
+    // pass costs one lock, and another thread's cancel still lands between
+    // two slots, never inside one.
+    std::unique_lock<std::mutex> guard(m_lock);
     for (int i = 0; i < MaxTimer; ++i) {
-        CBFunctor1<void*> callback;
-        void* argument = nullptr;
-        unsigned int generation = 0;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            AtomTimer& slot = m_timers[i];
-            if (slot.callback == nullptr) {
-                continue;
-            }
-            if (GetTickCount() - slot.start < slot.timeout) {
-                continue;
-            }
-            // Re-armed before the call, from the firing second: a slow callback
-            // or a missed second does not accumulate.
-            slot.start = GetTickCount();
-            if (!slot.active) {
-                continue;
-            }
-            // The call runs on a copy so the callback may cancel, restart or
-            // re-use its own slot.
-            callback = *slot.callback;
-            argument = slot.argument;
-            generation = slot.generation;
-            if (slot.repeat > 0) {
-                --slot.repeat;
-            }
+        AtomTimer& slot = m_timers[i];
+        if (slot.callback == nullptr) {
+            continue;
         }
+        if (GetTickCount() - slot.start < slot.timeout) {
+            continue;
+        }
+        // Re-armed before the call, from the firing second: a slow callback
+        // or a missed second does not accumulate.
+        slot.start = GetTickCount();
+        if (!slot.active) {
+            continue;
+        }
+        // The call runs on a copy so the callback may cancel, restart or
+        // re-use its own slot.
+        const CBFunctor1<void*> callback = *slot.callback;
+        void* const argument = slot.argument;
+        const unsigned int generation = slot.generation;
+        if (slot.repeat > 0) {
+            --slot.repeat;
+        }
+        guard.unlock();
         if (callback.IsBound()) {
             callback(argument);
         }
-        std::lock_guard<std::mutex> guard(m_lock);
-        AtomTimer& slot = m_timers[i];
+        guard.lock();
         if (slot.callback != nullptr && slot.generation == generation && slot.repeat == 0) {
             Clear(slot);
             --m_count;

@@ -69,8 +69,10 @@ public:
     bool IsExpired(int id);
     void CancelAllTimer();
     // Fires the due timers. Owning thread only: on any other thread it logs
-    // "using <<RTimer>> error" and fires nothing. An exception thrown by a
-    // callback leaves Process; the later slots wait for the next pass.
+    // "using <<RTimer>> error" and fires nothing. Holds the table's lock for
+    // the scan and drops it only around each callback, so a timer that another
+    // thread cancels before the scan reaches it does not fire. An exception
+    // thrown by a callback leaves Process; the later slots wait for the next pass.
     void Process();
 
     int Count() const;

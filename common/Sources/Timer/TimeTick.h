@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/Libraries/Utils/ClassDelegate.h"
 #include "common/Libraries/Utils/InternalSlot.h"
 #include "common/Libraries/Utils/SharedPtr.h"
+#include "common/Libraries/Utils/Slot.h"
 #include "common/Sources/Utils/Locker.h"
 #include "common/Sources/Utils/TimeStamp.h"
 
@@ -65,8 +65,8 @@ public:
     template <typename T>
     int Attach(T* object, void (T::*method)(void*), unsigned int period, signed char count,
                void* data) {
-        Detach(MemberSlot(object, method));
-        return Attach(MemberSlot(object, method), period, count, data);
+        Detach(Slot(object, method, -1, -1));
+        return Attach(Slot(object, method, -1, -1), period, count, data);
     }
 
     // The same for a plain function; plain-function slots never match, so an
@@ -93,15 +93,6 @@ public:
     void Process();
 
 private:
-    template <typename T>
-    static SlotPtr MemberSlot(T* object, void (T::*method)(void*)) {
-        std::unique_ptr<IDelegate<void, void*> > delegate(
-            new ClassDelegate<T, void, void*>(object, method));
-        SlotPtr slot(new InternalSlot<void, void*>(delegate.get(), object, -1, -1));
-        delegate.release();
-        return slot;
-    }
-
     Locker m_attachLock;
     Locker m_detachLock;
     std::vector<SharedPtr<BaseTimer> > m_timers;

@@ -25,9 +25,6 @@ public:
     // The native mutex, for condition variables that wait on it.
     pthread_mutex_t* Native() { return &m_mutex; }
 
-    // Absolute realtime deadline `ms` milliseconds after wall-clock `now`.
-    static struct timespec DeadlineAfter(const struct timeval& now, unsigned int ms);
-
 private:
     pthread_mutex_t m_mutex;
 };

@@ -1,6 +1,7 @@
 #include "common/Sources/Utils/WaiterImpl_POSIX.h"
 
 #include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/WallDeadline.h"
 
 namespace libX {
 namespace utils {
@@ -72,29 +73,12 @@ bool WaiterImpl::Wait() {
     return true;
 }
 
-timespec WaiterImpl::Deadline(const timeval& now, unsigned int ms) {
-    long long seconds = static_cast<long long>(now.tv_sec) + ms / 1000;
-    long long micros =
-        static_cast<long long>(now.tv_usec) + static_cast<long long>(ms % 1000) * 1000;
-    while (micros >= 1000000) {
-        micros -= 1000000;
-        ++seconds;
-    }
-    timespec deadline;
-    deadline.tv_sec = static_cast<time_t>(seconds);
-    deadline.tv_nsec = static_cast<long>(micros * 1000);
-    return deadline;
-}
-
 bool WaiterImpl::Wait(unsigned int ms) {
     if (pthread_mutex_lock(&m_mutex) != 0) {
         return false;
     }
     MutexRelease release(&m_mutex);
-    timeval now;
-    gettimeofday(&now, nullptr);
-    // Absolute wall-clock deadline: a clock change moves a wait under way.
-    const timespec deadline = Deadline(now, ms);
+    const timespec deadline = WallDeadlineFromNow(ms);
     while (!m_signalled) {
         if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) != 0) {
             return false;

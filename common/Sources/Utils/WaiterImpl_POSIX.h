@@ -25,9 +25,6 @@ public:
     // As Wait, but gives up at now + `ms` milliseconds on the wall clock.
     bool Wait(unsigned int ms);
 
-    // Absolute wall-clock deadline `ms` milliseconds after `now`.
-    static timespec Deadline(const timeval& now, unsigned int ms);
-
 private:
     bool m_autoReset;
     bool m_signalled;

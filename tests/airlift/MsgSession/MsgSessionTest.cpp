@@ -1,5 +1,6 @@
 #include "airlift/MsgSession/MsgSession.h"
 
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/Timer/SysTemTimer.h"
 #include "common/Sources/Utils/HardwareInfo.h"
 #include "common/Sources/Utils/JsonParser.h"
@@ -58,12 +59,6 @@ private:
     std::mutex m_mutex;
     std::vector<JsonCommand> m_commands;
 };
-
-std::string Compact(const Json::Value& value) {
-    std::string text = Json::FastWriter().write(value);
-    text.pop_back();
-    return text;
-}
 
 // True when `log` holds a record of `level` ("[INFO]"...) from this file
 // whose text (after the source prefix) is `text`, at or after `from`; `from`
@@ -310,7 +305,8 @@ TEST_F(MsgSessionTest, ReceivedMessagesBecomeOneCommandPerUsableObject) {
             EXPECT_EQ(got.GetRequestId(), envelope["reqid"].asString());
             EXPECT_EQ(got.GetTopic(),
                       c.topic.find("control") != std::string::npos ? "control" : "");
-            EXPECT_EQ(Compact(const_cast<JsonCommand&>(got).GetData()), c.commands[i].data);
+            EXPECT_EQ(libX::utils::CompactJson(const_cast<JsonCommand&>(got).GetData()),
+                      c.commands[i].data);
             EXPECT_EQ(got.GetSourceFlag(), 1u);
             EXPECT_EQ(got.GetDestinationFlag(), 4u);
             EXPECT_EQ(got.GetVersion(), -1);

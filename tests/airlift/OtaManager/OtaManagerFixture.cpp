@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/Timer/SysTemTimer.h"
 
 using testsupport::ReadFile;
@@ -26,16 +27,9 @@ Json::Value ParseJson(const std::string& text) {
     return value;
 }
 
-std::string Compact(const Json::Value& value) {
-    Json::FastWriter writer;
-    std::string text = writer.write(value);
-    if (!text.empty() && text.back() == '\n') {
-        text.pop_back();
-    }
-    return text;
+Json::Value JsonAnswer(const Json::Value& body) {
+    return TextAnswer(libX::utils::CompactJson(body));
 }
-
-Json::Value JsonAnswer(const Json::Value& body) { return TextAnswer(Compact(body)); }
 
 Json::Value TextAnswer(const std::string& body) {
     Json::Value answer(Json::objectValue);
@@ -155,7 +149,7 @@ void OtaManagerTest::Serve(const Json::Value& routes) {
     for (const std::string& name : m_routes.getMemberNames()) {
         all[name] = m_routes[name];
     }
-    m_server.SetScript(Compact(script));
+    m_server.SetScript(libX::utils::CompactJson(script));
 }
 
 std::string OtaManagerTest::Host(const std::string& path, const std::string& content) {

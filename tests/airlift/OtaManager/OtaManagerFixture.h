@@ -37,7 +37,6 @@ struct Report {
 };
 
 Json::Value ParseJson(const std::string& text);
-std::string Compact(const Json::Value& value);
 // A script answer whose body is the JSON text of `body`.
 Json::Value JsonAnswer(const Json::Value& body);
 Json::Value TextAnswer(const std::string& body);

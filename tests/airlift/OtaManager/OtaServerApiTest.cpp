@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "tests/airlift/OtaManager/OtaManagerFixture.h"
 
 using namespace otatest;
@@ -520,7 +521,7 @@ TEST_F(OtaManagerTest, AnAnswerOverOneMebibyteFailsThatRequestAndNoOther) {
     // About 1 GiB, sent piece by piece: a whole offer, then blanks. Kept, its
     // first part would read as an offer.
     Json::Value huge(Json::objectValue);
-    huge["body"] = Compact(Offer("/fw/image.bin", std::string(32, '0'))) + std::string(4096, ' ');
+    huge["body"] = libX::utils::CompactJson(Offer("/fw/image.bin", std::string(32, '0'))) + std::string(4096, ' ');
     huge["repeat"] = 262144;
     Json::Value checks(Json::arrayValue);
     checks.append(huge);

@@ -258,6 +258,37 @@ TEST_F(SysTemTimerTest, ThrowingCallbackLeavesProcessAndFiresAgainLater) {
     EXPECT_EQ(0, timer->Count());
 }
 
+// A cancel from another thread that lands while an earlier slot's callback
+// runs holds for the rest of that same pass: the cancelled timer never fires.
+TEST_F(SysTemTimerTest, TimerCancelledFromAnotherThreadDuringAPassDoesNotFireInIt) {
+    Probe running;
+    Probe cancelled;
+    std::atomic<bool> inCallback(false);
+    std::atomic<bool> cancelDone(false);
+    running.action = [&] {
+        inCallback = true;
+        EXPECT_TRUE(testsupport::WaitFor([&] { return cancelDone.load(); }));
+    };
+    ASSERT_EQ(0, timer->StartTimer(-1, 0, &running.functor, nullptr));
+    ASSERT_EQ(1, timer->StartTimer(-1, 0, &cancelled.functor, nullptr));
+
+    const unsigned int owner = SelfId();
+    std::atomic<bool> cancelResult(false);
+    std::thread other([&] {
+        if (testsupport::WaitFor([&] { return inCallback.load(); })) {
+            cancelResult = SysTemTimer::GetInstance(owner)->CancelTimer(1);
+        }
+        cancelDone = true;
+    });
+    Pass();
+    other.join();
+
+    EXPECT_TRUE(cancelResult.load());
+    EXPECT_EQ(1, running.calls.load());
+    EXPECT_EQ(0, cancelled.calls.load());
+    EXPECT_EQ(1, timer->Count());
+}
+
 TEST(SysTemTimerRegistryTest, ForeignThreadCannotProcessAndGetsNoTable) {
     testsupport::LogCapture log;
     SysTemTimer* mine = SysTemTimer::GetInstance();

@@ -8,13 +8,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/Libraries/Utils/ClassDelegate.h"
+#include "common/Libraries/Utils/Slot.h"
 #include "common/Sources/Timer/TimeTick.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
 
-using libX::utils::ClassDelegate;
-using libX::utils::InternalSlot;
+using libX::utils::Slot;
 using libX::utils::TimeStamp;
 using libX::utils::TimeTick;
 using testsupport::FakeClock;
@@ -42,12 +41,6 @@ private:
         }
     }
 };
-
-// How a user builds the slot that names one of its member functions.
-TimeTick::SlotPtr MemberSlot(Machine* machine, void (Machine::*method)(void*)) {
-    return TimeTick::SlotPtr(new InternalSlot<void, void*>(
-        new ClassDelegate<Machine, void, void*>(machine, method), machine, -1, -1));
-}
 
 std::atomic<int> g_plainCalls{0};
 void Plain(void* data) {
@@ -81,7 +74,7 @@ protected:
 TEST_F(TimeTickTest, IdsCountFromZeroAcrossAllForms) {
     EXPECT_EQ(tick.Attach(&machine, &Machine::A, 10, -1, nullptr), 0);
     EXPECT_EQ(tick.Attach(&Plain, 10, -1, nullptr), 1);
-    EXPECT_EQ(tick.Attach(MemberSlot(&machine, &Machine::B), 10, -1, nullptr), 2);
+    EXPECT_EQ(tick.Attach(Slot(&machine, &Machine::B, -1, -1), 10, -1, nullptr), 2);
     // Replacing a timer still takes a new id.
     EXPECT_EQ(tick.Attach(&machine, &Machine::A, 10, -1, nullptr), 3);
     tick.Process();
@@ -143,7 +136,7 @@ TEST_F(TimeTickTest, FiresInAttachmentOrder) {
 TEST_F(TimeTickTest, StateSwitchesItselfToTheNextState) {
     // The update manager's transition: detach the current state, Attach<T> the next.
     machine.onA = [this] {
-        tick.Detach(MemberSlot(&machine, &Machine::A));
+        tick.Detach(Slot(&machine, &Machine::A, -1, -1));
         tick.Attach(&machine, &Machine::B, 50, -1, nullptr);
     };
     tick.Attach(&machine, &Machine::A, 100, -1, nullptr);
@@ -162,11 +155,11 @@ TEST_F(TimeTickTest, ChainOfStatesEachRunningOnce) {
     // A -> B -> C, each state leaving on its first run, as the manager's
     // start-up states do; every state first runs one period after its attach.
     machine.onA = [this] {
-        tick.Detach(MemberSlot(&machine, &Machine::A));
+        tick.Detach(Slot(&machine, &Machine::A, -1, -1));
         tick.Attach(&machine, &Machine::B, 5000, -1, nullptr);
     };
     machine.onB = [this] {
-        tick.Detach(MemberSlot(&machine, &Machine::B));
+        tick.Detach(Slot(&machine, &Machine::B, -1, -1));
         tick.Attach(&machine, &Machine::C, 60000, -1, nullptr);
     };
     tick.Attach(&machine, &Machine::A, 10000, -1, nullptr);
@@ -200,8 +193,8 @@ TEST_F(TimeTickTest, DetachMatchesObjectAndMethod) {
     tick.Attach(&machine, &Machine::A, 10, -1, nullptr);
     tick.Attach(&other, &Machine::A, 10, -1, nullptr);
     tick.Process();
-    tick.Detach(MemberSlot(&other, &Machine::A));    // another object
-    tick.Detach(MemberSlot(&machine, &Machine::B));  // another method, not attached
+    tick.Detach(Slot(&other, &Machine::A, -1, -1));    // another object
+    tick.Detach(Slot(&machine, &Machine::B, -1, -1));  // another method, not attached
     clock.AdvanceMillis(10);
     tick.Process();
     EXPECT_EQ(other.calls, Calls{"A"});
@@ -212,22 +205,22 @@ TEST_F(TimeTickTest, DetachMatchesObjectAndMethod) {
 
 TEST_F(TimeTickTest, EachDetachRemovesOneTimer) {
     // The slot form of Attach does not replace: two timers for one method.
-    tick.Attach(MemberSlot(&machine, &Machine::A), 10, -1, nullptr);
-    tick.Attach(MemberSlot(&machine, &Machine::A), 10, -1, nullptr);
+    tick.Attach(Slot(&machine, &Machine::A, -1, -1), 10, -1, nullptr);
+    tick.Attach(Slot(&machine, &Machine::A, -1, -1), 10, -1, nullptr);
     tick.Process();
     EXPECT_EQ(PassAfter(10), (Calls{"A", "A"}));
-    tick.Detach(MemberSlot(&machine, &Machine::A));
+    tick.Detach(Slot(&machine, &Machine::A, -1, -1));
     EXPECT_EQ(PassAfter(10), (Calls{"A", "A"}));
     EXPECT_EQ(PassAfter(10), Calls{"A"});
-    tick.Detach(MemberSlot(&machine, &Machine::A));
-    tick.Detach(MemberSlot(&machine, &Machine::A));  // matches nothing, dropped
+    tick.Detach(Slot(&machine, &Machine::A, -1, -1));
+    tick.Detach(Slot(&machine, &Machine::A, -1, -1));  // matches nothing, dropped
     tick.Process();
     EXPECT_EQ(PassAfter(10), Calls{});
 }
 
 TEST_F(TimeTickTest, DetachInTheSamePassAsAttachKeepsTheNewTimer) {
-    tick.Attach(MemberSlot(&machine, &Machine::A), 10, -1, nullptr);
-    tick.Detach(MemberSlot(&machine, &Machine::A));
+    tick.Attach(Slot(&machine, &Machine::A, -1, -1), 10, -1, nullptr);
+    tick.Detach(Slot(&machine, &Machine::A, -1, -1));
     tick.Process();
     EXPECT_EQ(PassAfter(10), Calls{"A"});
 }
@@ -250,11 +243,11 @@ TEST_F(TimeTickTest, PlainFunctionsNeverMatch) {
 TEST_F(TimeTickTest, KillSilencesUntilAReplacingAttach) {
     tick.Attach(&machine, &Machine::A, 10, -1, nullptr);
     tick.Attach(&machine, &Machine::B, 10, -1, nullptr);
-    EXPECT_FALSE(tick.Kill(MemberSlot(&machine, &Machine::A)));  // not listed yet
+    EXPECT_FALSE(tick.Kill(Slot(&machine, &Machine::A, -1, -1)));  // not listed yet
     tick.Process();
 
-    EXPECT_TRUE(tick.Kill(MemberSlot(&machine, &Machine::A)));
-    EXPECT_FALSE(tick.Kill(MemberSlot(&machine, &Machine::C)));
+    EXPECT_TRUE(tick.Kill(Slot(&machine, &Machine::A, -1, -1)));
+    EXPECT_FALSE(tick.Kill(Slot(&machine, &Machine::C, -1, -1)));
     EXPECT_EQ(PassAfter(10), Calls{"B"});
     EXPECT_EQ(PassAfter(10), Calls{"B"});
 
@@ -266,7 +259,7 @@ TEST_F(TimeTickTest, KillSilencesUntilAReplacingAttach) {
 }
 
 TEST_F(TimeTickTest, CallbackMayKillItself) {
-    machine.onA = [this] { tick.Kill(MemberSlot(&machine, &Machine::A)); };
+    machine.onA = [this] { tick.Kill(Slot(&machine, &Machine::A, -1, -1)); };
     tick.Attach(&machine, &Machine::A, 10, -1, nullptr);
     tick.Process();
     EXPECT_EQ(PassAfter(10), Calls{"A"});
@@ -278,7 +271,7 @@ TEST_F(TimeTickTest, ThrowingCallbackLeavesProcessAndQueuedChangesWait) {
     machine.onA = [&] {
         if (fail) {
             // The switch is queued before the throw; B would be due at once.
-            tick.Detach(MemberSlot(&machine, &Machine::A));
+            tick.Detach(Slot(&machine, &Machine::A, -1, -1));
             tick.Attach(&machine, &Machine::B, 0, -1, nullptr);
             fail = false;
             throw std::runtime_error("state failed");
@@ -316,8 +309,8 @@ TEST_F(TimeTickTest, DestroyingTheServiceCallsNothing) {
         service.Attach(&machine, &Machine::A, 0, -1, nullptr);
         service.Process();
         service.Attach(&machine, &Machine::B, 0, -1, nullptr);
-        service.Detach(MemberSlot(&machine, &Machine::A));
-        service.Kill(MemberSlot(&machine, &Machine::A));
+        service.Detach(Slot(&machine, &Machine::A, -1, -1));
+        service.Kill(Slot(&machine, &Machine::A, -1, -1));
     }
     EXPECT_TRUE(machine.calls.empty());
 }

@@ -1,6 +1,7 @@
 #include "common/Sources/Utils/Locker.h"
 
 #include "common/Sources/Utils/LockerImpl_POSIX.h"
+#include "common/Sources/Utils/WallDeadline.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@ namespace {
 
 using libX::utils::LockGuard;
 using libX::utils::Locker;
-using libX::utils::LockerImpl;
 
 // Holds a Locker on another thread until told to let go.
 class OtherHolder {
@@ -110,7 +110,7 @@ TEST(LockerTest, DeadlineCarriesMicrosecondsIntoSeconds) {
         struct timeval now;
         now.tv_sec = 1000;
         now.tv_usec = c.startMicros;
-        const struct timespec deadline = LockerImpl::DeadlineAfter(now, c.ms);
+        const struct timespec deadline = libX::utils::WallDeadline(now, c.ms);
         EXPECT_EQ(deadline.tv_sec, 1000 + c.seconds);
         EXPECT_EQ(deadline.tv_nsec, c.nanos);
     }

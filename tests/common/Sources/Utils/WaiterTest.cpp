@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "common/Sources/Utils/Waiter.h"
-#include "common/Sources/Utils/WaiterImpl_POSIX.h"
+#include "common/Sources/Utils/WallDeadline.h"
 #include "tests/support/TempDir.h"
 
 using libX::utils::Waiter;
-using libX::utils::WaiterImpl;
 
 namespace {
 
@@ -77,7 +76,7 @@ TEST(WaiterTest, DeadlineCarriesMicrosecondsIntoSeconds) {
         timeval now;
         now.tv_sec = c.sec;
         now.tv_usec = c.usec;
-        const timespec deadline = WaiterImpl::Deadline(now, c.ms);
+        const timespec deadline = libX::utils::WallDeadline(now, c.ms);
         EXPECT_EQ(c.wantSec, deadline.tv_sec);
         EXPECT_EQ(c.wantNsec, deadline.tv_nsec);
     }
@@ -87,7 +86,7 @@ TEST(WaiterTest, TimedWaitOnAClearEventEndsNoEarlierThanItsDeadline) {
     Waiter event(true);
     timeval start;
     gettimeofday(&start, nullptr);
-    const timespec deadline = WaiterImpl::Deadline(start, 60);
+    const timespec deadline = libX::utils::WallDeadline(start, 60);
     EXPECT_FALSE(event.Wait(60));
     timeval end;
     gettimeofday(&end, nullptr);

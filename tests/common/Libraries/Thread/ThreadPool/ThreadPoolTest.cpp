@@ -268,8 +268,10 @@ TEST_F(ThreadPoolTest, PoolOfSizeZeroIsRefused) {
 }
 
 // pthread_create fails with EAGAIN once the process limit of the real user
-// is reached; root is exempt, so the child becomes "nobody" first.
-TEST_F(ThreadPoolTest, WorkerThatCannotStartMakesTheConstructorThrow) {
+// is reached; root is exempt, so the child becomes "nobody" first. No log
+// capture here: the re-executed child ends with _exit, which would leave its
+// capture directory behind.
+TEST(ThreadPoolDeathTest, WorkerThatCannotStartMakesTheConstructorThrow) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
