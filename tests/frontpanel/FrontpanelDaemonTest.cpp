@@ -171,11 +171,11 @@ protected:
     // feedback; the press's sample on the button line.
     gpiosim::Sample Press(int pressNumber) {
         const size_t before = Gpio().History(kChipButton, kButtonLine).size();
+        const std::string line = "Pressed button " + std::to_string(pressNumber) + " times!";
+        // Counted before the press: the daemon may log it before this thread looks.
+        const int seen = CountLog("[WARN]", line);
         EXPECT_TRUE(Gpio().SetInput(kChipButton, kButtonLine, 0));
-        EXPECT_TRUE(WaitForLog(
-            "[WARN]", "Pressed button " + std::to_string(pressNumber) + " times!",
-            CountLog("[WARN]", "Pressed button " + std::to_string(pressNumber) + " times!") + 1))
-            << m_sandbox.Diagnostics();
+        EXPECT_TRUE(WaitForLog("[WARN]", line, seen + 1)) << m_sandbox.Diagnostics();
         const auto history = Gpio().History(kChipButton, kButtonLine);
         return history.size() > before ? history[before] : gpiosim::Sample{};
     }
