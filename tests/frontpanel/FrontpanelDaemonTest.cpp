@@ -79,7 +79,9 @@ protected:
                            "GPIOSIM_LOG=" + m_sandbox.File("gpio.log"),
                            "DBUS_SYSTEM_BUS_ADDRESS=" + address,
                            // The simulator comes before the sanitizer's runtime.
-                           "ASAN_OPTIONS=verify_asan_link_order=0", argv0};
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+        options.command.insert(options.command.end(), m_extraEnv.begin(), m_extraEnv.end());
+        options.command.push_back(argv0);
         options.command.insert(options.command.end(), args.begin(), args.end());
         // The bus and the network service run for the whole sandbox; they are
         // up before the daemon starts.
@@ -209,6 +211,8 @@ protected:
     }
 
     DeviceSandbox m_sandbox;
+    // More NAME=value settings for the daemon's environment.
+    std::vector<std::string> m_extraEnv;
 };
 
 // CLOCK_REALTIME, as the simulator's time stamps.
@@ -491,6 +495,18 @@ TEST_F(FrontpanelDaemonTest, AfterABrokerRestartItReconnectsAndLedCodesWorkAgain
             return Gpio().WaitFor(kChipLeds, LedLine(4), 0, 1s);
         },
         90s))
+        << m_sandbox.Diagnostics();
+    EXPECT_TRUE(m_sandbox.DaemonExits().empty());
+}
+
+TEST_F(FrontpanelDaemonTest, WithoutItsButtonLineTheDaemonKeepsItsLedsAndBus) {
+    m_extraEnv = {"GPIOSIM_FAIL=open:gpiochip1"};
+    StartDaemon();
+    EXPECT_EQ(CountLog("[EROR]", "Failed to open gpiochip."), 1);
+    EXPECT_FALSE(Gpio().Requested(kChipButton, kButtonLine));
+    ASSERT_TRUE(m_sandbox.Publish("component/io/setting", SetCommand("33")));
+    EXPECT_TRUE(Gpio().WaitFor(kChipLeds, LedLine(3), 0, 20s)) << m_sandbox.Diagnostics();
+    EXPECT_TRUE(WaitForLog("[INFO]", "Acquire vora.korvane.io well-know name."))
         << m_sandbox.Diagnostics();
     EXPECT_TRUE(m_sandbox.DaemonExits().empty());
 }
