@@ -12,8 +12,12 @@
 #   bash scripts/bench-idle.sh [options]
 #     --seconds N        measured window (default 60)
 #     --floor "P ..."    the floor's wakeups: one word per thread, each a
-#                        comma-separated cycle of pauses in ms, main thread
-#                        first (default airlift's: "10,100,50 1000 10000")
+#                        comma-separated cycle of waits in ms (cN: a timed
+#                        wait on a condition), main thread first. Default,
+#                        airlift's: "c10,100,50 5000 10000": the main loop's
+#                        10 ms wait on its command queue, 100 ms and 50 ms
+#                        pauses; the MQTT network thread, measured at one
+#                        wakeup in 5 s when idle; the 10 s keepalive thread
 #     --daemon "CMD"     daemon command line, run inside the sandbox; @WORK@ is
 #                        the work directory, @BUILD@ the build tree (default:
 #                        airlift with a local configuration written to @WORK@)
@@ -35,7 +39,7 @@ source scripts/sandbox-lib.sh
 BUILD="$SRC/build/bench"
 
 SECONDS_WINDOW=60
-FLOOR="10,100,50 1000 10000"
+FLOOR="c10,100,50 5000 10000"
 DAEMON=""
 TARGET=airlift
 SANDBOX_ARGS=()

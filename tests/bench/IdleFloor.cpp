@@ -1,11 +1,17 @@
 // The floor an idle daemon is measured against: a process that does nothing
 // but the daemon's prescribed wakeups. Each argument is one thread's pattern,
-// a comma-separated list of pauses in milliseconds slept in turn, forever;
-// the first argument is the main thread's. Runs until it is signalled.
+// a comma-separated cycle of waits in milliseconds, repeated forever; the
+// first argument is the main thread's. "100" is a plain pause (nanosleep);
+// "c10" is a timed wait on a condition variable that nobody signals, with a
+// wall-clock deadline, as a consumer waiting on an empty queue makes it.
+// Runs until it is signalled.
 //
-//   idle_floor 10,100,50 1000 10000
+//   idle_floor c10,100,50 5000 10000
+#include <pthread.h>
+#include <sys/time.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -15,29 +21,55 @@
 
 namespace {
 
-std::vector<long> ParsePattern(const std::string& text) {
-    std::vector<long> pauses;
+struct Wait {
+    long ms;
+    bool onCondition;
+};
+
+std::vector<Wait> ParsePattern(const std::string& text) {
+    std::vector<Wait> waits;
     std::istringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
+        const bool onCondition = !item.empty() && item[0] == 'c';
+        const std::string number = onCondition ? item.substr(1) : item;
         char* end = nullptr;
-        const long ms = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end != '\0' || ms <= 0) {
-            std::fprintf(stderr, "idle_floor: bad pause '%s' in '%s'\n", item.c_str(),
+        const long ms = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end != '\0' || ms <= 0) {
+            std::fprintf(stderr, "idle_floor: bad wait '%s' in '%s'\n", item.c_str(),
                          text.c_str());
             std::exit(2);
         }
-        pauses.push_back(ms);
+        waits.push_back(Wait{ms, onCondition});
     }
-    return pauses;
+    return waits;
 }
 
-[[noreturn]] void Run(const std::vector<long> pauses) {
+void WaitOnCondition(long ms) {
+    static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    static pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+    pthread_mutex_lock(&mutex);
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    long long micros = now.tv_usec + static_cast<long long>(ms) * 1000;
+    struct timespec deadline;
+    deadline.tv_sec = now.tv_sec + static_cast<time_t>(micros / 1000000);
+    deadline.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
+    while (pthread_cond_timedwait(&cond, &mutex, &deadline) != ETIMEDOUT) {
+    }
+    pthread_mutex_unlock(&mutex);
+}
+
+[[noreturn]] void Run(const std::vector<Wait> waits) {
     for (;;) {
-        for (long ms : pauses) {
+        for (const Wait& wait : waits) {
+            if (wait.onCondition) {
+                WaitOnCondition(wait.ms);
+                continue;
+            }
             struct timespec pause;
-            pause.tv_sec = ms / 1000;
-            pause.tv_nsec = (ms % 1000) * 1000000L;
+            pause.tv_sec = wait.ms / 1000;
+            pause.tv_nsec = (wait.ms % 1000) * 1000000L;
             nanosleep(&pause, nullptr);
         }
     }
@@ -50,7 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: idle_floor MAIN_PATTERN [THREAD_PATTERN...]\n");
         return 2;
     }
-    std::vector<std::vector<long>> patterns;
+    std::vector<std::vector<Wait>> patterns;
     for (int i = 1; i < argc; ++i) {
         patterns.push_back(ParsePattern(argv[i]));
     }
