@@ -5,9 +5,10 @@
 #      the publish time to the simulator's time stamp of the line write;
 #   2. the daemon's idle CPU over 60 s next to a floor program making only the
 #      wakeups its loops are prescribed (scripts/bench-idle.sh): the main loop's
-#      10 ms wait for a command and its 100 ms and 50 ms pauses, the request
-#      thread's 5 ms waits for a code, the button thread's 100 ms poll and the
-#      MQTT network thread's 1 s select; the button event thread and the GLib
+#      10 ms wait on its command queue and its 100 ms and 50 ms pauses, the
+#      request thread's 5 ms waits on its code queue (both as condition waits,
+#      as the queue makes them), the button thread's 100 ms poll and the MQTT
+#      network thread's wakeup every 5 s; the button event thread and the GLib
 #      loop sleep until something happens.
 # A figure script, not a test: it prints numbers and judges nothing.
 #
@@ -126,4 +127,4 @@ bash scripts/bench-idle.sh --seconds "$IDLE" --target frontpanel \
               DBUS_SYSTEM_BUS_ADDRESS=unix:path=@WORK@/no-bus @BUILD@/frontpanel/frontpanel -c $CONFIG" \
     --sandbox-arg --bind --sandbox-arg "$WORK/config" \
     --idle "[ \$(grep -c ' gpiochip0 .* 1\$' @WORK@/gpio.log) -ge 4 ]" \
-    --floor "10,100,50 5 100 1000"
+    --floor "c10,100,50 c5 100 5000"

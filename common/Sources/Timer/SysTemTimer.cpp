@@ -58,6 +58,8 @@ SysTemTimer* SysTemTimer::GetInstance() {
     }
     std::unique_ptr<SysTemTimer> table(new SysTemTimer());
     m_mapThreadToTimer[tid] = table.get();
+    table->m_owner = tid;
+    table->m_registered = true;
     XLOG(DBUG, "object [%05d] with param [%03d:%03u] created", table->Core::Index(),
          static_cast<int>(table->Index()), tid);
     return table.release();
@@ -191,19 +193,19 @@ void SysTemTimer::CancelAllTimer() {
 }
 
 void SysTemTimer::Process() {
-    {
-        std::lock_guard<std::mutex> guard(RegistryLock());
-        std::map<unsigned int, SysTemTimer*>::const_iterator it =
-            m_mapThreadToTimer.find(CurrentThreadId());
-        if (it == m_mapThreadToTimer.end() || it->second != this) {
-            XLOG(EROR, "using <<RTimer>> error");
-            return;
-        }
+    // A registered table stays its owner's until it is deleted, so the owner
+    // check needs no registry lock.
+    if (!m_registered || m_owner != CurrentThreadId()) {
+        XLOG(EROR, "using <<RTimer>> error");
+        return;
     }
     // One lock for the whole scan, released only around a callback: an idle
     // pass costs one lock, and another thread's cancel still lands between
     // two slots, never inside one.
     std::unique_lock<std::mutex> guard(m_lock);
+    if (m_count == 0) {
+        return;
+    }
     for (int i = 0; i < MaxTimer; ++i) {
         AtomTimer& slot = m_timers[i];
         if (slot.callback == nullptr) {

@@ -4,6 +4,7 @@
 #include "common/Sources/Utils/AtomicCounter.h"
 #include "common/Sources/Utils/Core.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,4 +91,7 @@ private:
     unsigned int m_index;
     std::unique_ptr<AtomTimer[]> m_timers;
     mutable std::mutex m_lock;
+    // Set once by GetInstance, before the table is handed out.
+    std::atomic<unsigned int> m_owner{0};
+    std::atomic<bool> m_registered{false};
 };
