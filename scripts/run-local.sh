@@ -146,34 +146,9 @@ chmod 755 "$WORK/sandbox/hooks/reboot"
 # system bus policy, plus the device's own names), the fake network service on
 # it, then the daemon with the GPIO simulator preloaded.
 mkdir -p "$WORK/bus"
-cat > "$WORK/bus/system.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$WORK/bus/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <deny own="*"/>
-    <deny send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
-    <allow send_destination="org.freedesktop.DBus"
-           send_interface="org.freedesktop.DBus.Introspectable"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
-    <allow own_prefix="vora.korvane"/>
-    <allow send_destination="vora.korvane.io"/>
-    <allow send_destination="vora.korvane.network"/>
-  </policy>
-</busconfig>
-EOF
+# The tests' bus configuration (tests/support/dbus), with no name refused.
+sed -e "s|@SOCKET@|$WORK/bus/system_bus_socket|" -e "s|@IO_OWNER_RULE@||" \
+    tests/support/dbus/system-bus.conf.in > "$WORK/bus/system.conf"
 BUS="unix:path=$WORK/bus/system_bus_socket"
 cat > "$WORK/frontpanel-start.sh" <<EOF
 #!/bin/bash

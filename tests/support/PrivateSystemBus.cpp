@@ -7,62 +7,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 namespace testsupport {
 
 namespace {
 
 const char kDaemon[] = "/usr/bin/dbus-daemon";
+// Shared with scripts/run-local.sh, so a local run has the tests' bus.
+const char kTemplate[] = TEST_SOURCE_DIR "/support/dbus/system-bus.conf.in";
 
-// Debian's system.conf without the user switch, fork, service activation,
-// syslog, pid file and the host's own configuration directories.
-const char kConfigHead[] =
-    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <auth>EXTERNAL</auth>
-)";
-
-const char kConfigPolicy[] = R"(
-  <policy context="default">
-    <allow user="*"/>
-    <deny own="*"/>
-    <deny send_type="method_call"/>
-    <allow send_type="signal"/>
-    <allow send_requested_reply="true" send_type="method_return"/>
-    <allow send_requested_reply="true" send_type="error"/>
-    <allow receive_type="method_call"/>
-    <allow receive_type="method_return"/>
-    <allow receive_type="error"/>
-    <allow receive_type="signal"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"/>
-    <allow send_destination="org.freedesktop.DBus"
-           send_interface="org.freedesktop.DBus.Introspectable"/>
-    <allow send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus.Properties"/>
-    <deny send_destination="org.freedesktop.DBus" send_interface="org.freedesktop.DBus"
-          send_member="UpdateActivationEnvironment"/>
-  </policy>
-)";
-
-// Rules for the gateway's names; `refuseIO` leaves the IO name to the default
-// "deny own" above.
-std::string GatewayPolicy(bool refuseIO) {
-    std::string policy =
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig>\n"
-        "  <policy context=\"default\">\n"
-        "    <allow own_prefix=\"vora.korvane\"/>\n"
-        "    <allow send_destination=\"vora.korvane.io\"/>\n"
-        "    <allow send_destination=\"vora.korvane.network\"/>\n";
-    if (refuseIO) {
-        policy += "    <deny own=\"vora.korvane.io\"/>\n";
+// Replaces the one `placeholder` of `text`; throws when it is missing, so a
+// template that drifted fails loudly instead of starting a different bus.
+void Fill(std::string& text, const std::string& placeholder, const std::string& value) {
+    const size_t at = text.find(placeholder);
+    if (at == std::string::npos) {
+        throw std::runtime_error(std::string(kTemplate) + " has no " + placeholder);
     }
-    policy +=
-        "  </policy>\n"
-        "</busconfig>\n";
-    return policy;
+    text.replace(at, placeholder.size(), value);
 }
 
 }  // namespace
@@ -74,13 +36,9 @@ PrivateSystemBus::PrivateSystemBus(const Options& options) : m_options(options) 
 PrivateSystemBus::~PrivateSystemBus() { Stop(); }
 
 std::string PrivateSystemBus::WriteConfig(const std::string& dir, const Options& options) {
-    const std::string policyDir = dir + "/system.d";
-    std::filesystem::create_directories(policyDir);
-    WriteFile(policyDir + "/gateway.conf", GatewayPolicy(options.refuseIOName));
-    std::string config = kConfigHead;
-    config += "  <listen>unix:path=" + dir + "/system_bus_socket</listen>\n";
-    config += kConfigPolicy;
-    config += "  <includedir>" + policyDir + "</includedir>\n</busconfig>\n";
+    std::string config = ReadFile(kTemplate);
+    Fill(config, "@SOCKET@", dir + "/system_bus_socket");
+    Fill(config, "@IO_OWNER_RULE@", options.refuseIOName ? "<deny own=\"vora.korvane.io\"/>" : "");
     const std::string path = dir + "/system.conf";
     WriteFile(path, config);
     return path;

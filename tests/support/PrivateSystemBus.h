@@ -53,9 +53,9 @@ public:
     // The daemon's output, for failure messages.
     std::string LogText() const;
 
-    // Writes the configuration of such a bus into `dir` (which must exist):
-    // the policy goes to dir/system.d, the socket will be dir/system_bus_socket.
-    // The path of the configuration file, for
+    // Writes the configuration of such a bus (tests/support/dbus/
+    // system-bus.conf.in filled in) into `dir`, which must exist; the socket
+    // will be dir/system_bus_socket. The path of the configuration file, for
     // `dbus-daemon --nofork --config-file=PATH` (for instance in a sandbox).
     static std::string WriteConfig(const std::string& dir, const Options& options);
 
