@@ -45,6 +45,21 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     return true;
 }
 
+int ChildProcess::Run(const std::vector<std::string>& argv, const std::string& output,
+                      std::chrono::milliseconds deadline) {
+    ChildProcess child;
+    if (!child.Start(argv, output)) {
+        return -1;
+    }
+    if (!WaitFor([&child] { return !child.Running(); }, deadline)) {
+        child.Signal(SIGKILL);
+        child.Stop();
+        return -1;
+    }
+    const int status = child.LastStatus();
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 bool ChildProcess::Running() {
     if (m_pid <= 0) {
         return false;

@@ -23,6 +23,11 @@ public:
     // Starts `argv` ([0] is the path of the binary) with standard output and
     // error appended to `output` (empty: /dev/null). False when it cannot fork.
     bool Start(const std::vector<std::string>& argv, const std::string& output = "");
+    // Starts `argv` as Start does and waits for its end; its exit code, or -1
+    // when it could not start, ended by a signal or was still running at
+    // `deadline` (then it is killed).
+    static int Run(const std::vector<std::string>& argv, const std::string& output,
+                   std::chrono::milliseconds deadline);
     // Stops it and reaps it; does nothing when it is not running.
     void Stop(std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // Sends `signal`; false when it is not running.

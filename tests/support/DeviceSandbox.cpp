@@ -3,13 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,51 +15,6 @@ namespace testsupport {
 namespace {
 
 const char* const kScript = TEST_SOURCE_DIR "/support/device_sandbox.sh";
-
-// fork + exec of argv with stdout and stderr to `output` (or /dev/null).
-// The child dies with the calling thread, so a crashed test leaves nothing
-// behind: the sandbox's unshare then takes its namespace down with it.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& output) {
-    std::vector<char*> args;
-    for (const auto& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const char* out = output.empty() ? "/dev/null" : output.c_str();
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0) {
-        return pid;
-    }
-    // Child: async-signal-safe calls only.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-        _exit(127);
-    }
-    const int in = open("/dev/null", O_RDONLY);
-    const int fd = open(out, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (in < 0 || fd < 0) {
-        _exit(127);
-    }
-    dup2(in, 0);
-    dup2(fd, 1);
-    dup2(fd, 2);
-    execv(args[0], args.data());
-    _exit(127);
-}
-
-// Waits for a child until the deadline; kills it when the deadline passes.
-// The exit status, or -1 when it had to be killed.
-int WaitChild(pid_t pid, std::chrono::milliseconds deadline) {
-    int status = 0;
-    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, deadline);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Through syscall(): glibc's <sys/pidfd.h> lacks C linkage for C++ here.
 int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
@@ -94,8 +46,8 @@ std::string DeviceSandbox::Unavailable() {
             }
         }
         TempDir probe;
-        const pid_t pid = Spawn({"/bin/bash", kScript, "--probe"}, probe.File("probe.out"));
-        if (pid < 0 || WaitChild(pid, std::chrono::seconds(60)) != 0) {
+        if (ChildProcess::Run({"/bin/bash", kScript, "--probe"}, probe.File("probe.out"),
+                              std::chrono::seconds(60)) != 0) {
             return "cannot build a device sandbox here (unshare/overlay): " +
                    ReadFile(probe.File("probe.out"));
         }
@@ -109,7 +61,7 @@ DeviceSandbox::DeviceSandbox() = default;
 DeviceSandbox::~DeviceSandbox() { Stop(); }
 
 bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds deadline) {
-    if (m_pid > 0) {
+    if (Running()) {
         return false;
     }
     m_options = options;
@@ -160,13 +112,14 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
     argv.push_back("--");
     argv.insert(argv.end(), options.command.begin(), options.command.end());
 
-    m_pid = Spawn(argv, File("harness.out"));
-    if (m_pid < 0) {
+    // The harness dies with this thread, so a crashed test leaves nothing
+    // behind: its unshare then takes the namespace down with it.
+    if (!m_harness.Start(argv, File("harness.out"))) {
         return false;
     }
     const std::string ready = Sandbox(options.startDaemon ? "daemon.pid" : "ready");
     const bool up = WaitFor([&] { return access(ready.c_str(), F_OK) == 0 || Exited(); }, deadline);
-    if (!up || m_pid <= 0) {
+    if (!up || !Running()) {
         Stop();
         return false;
     }
@@ -176,8 +129,8 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
     if (initPid > 0) {
         m_initFd = PidfdOpen(initPid);
         std::string status = ReadFile("/proc/" + std::to_string(initPid) + "/status");
-        if (m_initFd >= 0 &&
-            status.find("\nPPid:\t" + std::to_string(m_pid) + "\n") == std::string::npos) {
+        if (m_initFd >= 0 && status.find("\nPPid:\t" + std::to_string(m_harness.Pid()) + "\n") ==
+                                 std::string::npos) {
             close(m_initFd);
             m_initFd = -1;
         }
@@ -190,23 +143,22 @@ bool DeviceSandbox::Start(const Options& options, std::chrono::milliseconds dead
 }
 
 bool DeviceSandbox::Exited() {
-    if (m_pid <= 0) {
-        return true;
+    if (m_harness.Running()) {
+        return false;
     }
-    int status = 0;
-    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-        m_pid = -1;
-        if (m_initFd >= 0) {
-            close(m_initFd);
-            m_initFd = -1;
-        }
-        return true;
+    CloseInit();
+    return true;
+}
+
+void DeviceSandbox::CloseInit() {
+    if (m_initFd >= 0) {
+        close(m_initFd);
+        m_initFd = -1;
     }
-    return false;
 }
 
 void DeviceSandbox::Stop() {
-    if (m_pid <= 0) {
+    if (!Running()) {
         return;
     }
     // init stops the daemon, server, recorder and broker by PID; whatever is
@@ -214,22 +166,16 @@ void DeviceSandbox::Stop() {
     if (m_initFd >= 0) {
         PidfdSignal(m_initFd, SIGTERM);
     } else {
-        kill(m_pid, SIGKILL);  // --kill-child takes init down
+        m_harness.Signal(SIGKILL);  // --kill-child takes init down
     }
-    int status = 0;
-    if (!WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) == m_pid; },
-                 std::chrono::seconds(20))) {
+    if (!WaitFor([this] { return !m_harness.Running(); }, std::chrono::seconds(20))) {
         if (m_initFd >= 0) {
             PidfdSignal(m_initFd, SIGKILL);
         }
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, &status, 0);
+        m_harness.Signal(SIGKILL);
+        m_harness.Stop();
     }
-    m_pid = -1;
-    if (m_initFd >= 0) {
-        close(m_initFd);
-        m_initFd = -1;
-    }
+    CloseInit();
 }
 
 std::vector<std::string> DeviceSandbox::StubCalls() const {
@@ -318,8 +264,7 @@ bool DeviceSandbox::Publish(const std::string& topic, const std::string& payload
     if (!m_options.brokerUser.empty()) {
         argv.insert(argv.end(), {"-u", m_options.brokerUser, "-P", m_options.brokerPassword});
     }
-    const pid_t pid = Spawn(argv, "");
-    return pid > 0 && WaitChild(pid, std::chrono::seconds(10)) == 0;
+    return ChildProcess::Run(argv, "", std::chrono::seconds(10)) == 0;
 }
 
 std::vector<RecordedRequest> DeviceSandbox::ServerRequests() const {
@@ -332,7 +277,7 @@ bool DeviceSandbox::WaitForServerRequests(size_t count, std::chrono::millisecond
 
 bool DeviceSandbox::SetServerScript(const std::string& json) const {
     const int initPid = std::atoi(ReadFile(Sandbox("init.pid")).c_str());
-    if (m_pid <= 0 || initPid <= 0 || m_options.updateServerScript.empty()) {
+    if (!Running() || initPid <= 0 || m_options.updateServerScript.empty()) {
         return false;
     }
     WriteFile(File("server/next-script.json"), json);
@@ -349,8 +294,7 @@ bool DeviceSandbox::SetServerScript(const std::string& json) const {
         " data=open(sys.argv[2], 'rb').read()), timeout=10).read()",
         "http://127.0.0.1:" + std::to_string(m_options.updateServerPort) + "/__control/script",
         File("server/next-script.json")};
-    const pid_t pid = Spawn(argv, File("server/control.out"));
-    return pid > 0 && WaitChild(pid, std::chrono::seconds(20)) == 0;
+    return ChildProcess::Run(argv, File("server/control.out"), std::chrono::seconds(20)) == 0;
 }
 
 bool DeviceSandbox::WaitForFileText(const std::string& path, const std::string& text,

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testsupport {
@@ -64,7 +64,7 @@ public:
                std::chrono::milliseconds deadline = std::chrono::seconds(30));
     // Stops the daemon, server, broker and recorder (by PID, TERM then KILL).
     void Stop();
-    bool Running() const { return m_pid > 0; }
+    bool Running() const { return m_harness.Pid() > 0; }
 
     // One line per stub call: "reboot", "/etc/init.d/warderd enable", ...
     std::vector<std::string> StubCalls() const;
@@ -110,11 +110,12 @@ public:
 private:
     std::string Sandbox(const std::string& name) const { return m_work.File("sandbox/" + name); }
     bool Exited();
+    void CloseInit();
 
     TempDir m_work;
     Options m_options;
-    pid_t m_pid = -1;   // the unshare process
-    int m_initFd = -1;  // pidfd of the namespace's init
+    ChildProcess m_harness;  // the unshare process
+    int m_initFd = -1;       // pidfd of the namespace's init
 };
 
 }  // namespace testsupport

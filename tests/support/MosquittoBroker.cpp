@@ -2,16 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
-#include <vector>
 
 namespace testsupport {
 
@@ -19,47 +14,6 @@ namespace {
 
 const char kBroker[] = "/usr/sbin/mosquitto";
 const char kPasswd[] = "/usr/bin/mosquitto_passwd";
-
-// Starts `argv` (full path first). The child is killed when the thread that
-// started it ends, so a test that aborts (a sanitizer halt, a crash) leaves no
-// process behind.
-pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-            _exit(126);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Reaps `pid` within `deadline`; true when it has ended.
-bool Reap(pid_t pid, std::chrono::milliseconds deadline, int* status = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    int st = 0;
-    while (true) {
-        const pid_t r = waitpid(pid, &st, WNOHANG);
-        if (r == pid) {
-            if (status != nullptr) {
-                *status = st;
-            }
-            return true;
-        }
-        if (r < 0 || std::chrono::steady_clock::now() >= end) {
-            return r < 0;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 }  // namespace
 
@@ -84,8 +38,7 @@ int FreeLocalPort() {
 
 MosquittoBroker::MosquittoBroker() : MosquittoBroker(Options()) {}
 
-MosquittoBroker::MosquittoBroker(const Options& options)
-    : m_options(options), m_pid(-1), m_port(0) {}
+MosquittoBroker::MosquittoBroker(const Options& options) : m_options(options), m_port(0) {}
 
 MosquittoBroker::~MosquittoBroker() { Stop(); }
 
@@ -100,11 +53,9 @@ bool MosquittoBroker::WriteConfig() {
     if (!m_options.user.empty()) {
         const std::string passwords = m_dir.File("passwords");
         std::remove(passwords.c_str());
-        const pid_t pid =
-            Spawn({kPasswd, "-c", "-b", passwords, m_options.user, m_options.password});
-        int status = 0;
-        if (pid < 0 || !Reap(pid, std::chrono::seconds(10), &status) || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        // Its complaints go where the broker's own do, for LogText().
+        if (ChildProcess::Run({kPasswd, "-c", "-b", passwords, m_options.user, m_options.password},
+                              m_dir.File("broker.log"), std::chrono::seconds(10)) != 0) {
             return false;
         }
         conf += "allow_anonymous false\n";
@@ -140,37 +91,21 @@ bool MosquittoBroker::Start(int port, std::chrono::milliseconds deadline) {
         if (!WriteConfig()) {
             return false;
         }
-        m_pid = Spawn({kBroker, "-c", m_dir.File("broker.conf")});
-        if (m_pid < 0) {
+        // Startup errors come before the log file is open: into it, too.
+        if (!m_broker.Start({kBroker, "-c", m_dir.File("broker.conf")}, m_dir.File("broker.log"))) {
             return false;
         }
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Listening()) {
-                return true;
-            }
-            if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;  // it ended (port taken?)
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // It ends on its own when the port was taken meanwhile.
+        if (WaitFor([this] { return Listening() || !m_broker.Running(); }, deadline) &&
+            m_broker.Running()) {
+            return true;
         }
         Stop();
     }
     return false;
 }
 
-void MosquittoBroker::Stop() {
-    if (m_pid <= 0) {
-        return;
-    }
-    kill(m_pid, SIGTERM);
-    if (!Reap(m_pid, std::chrono::seconds(10))) {
-        kill(m_pid, SIGKILL);
-        Reap(m_pid, std::chrono::seconds(10));
-    }
-    m_pid = -1;
-}
+void MosquittoBroker::Stop() { m_broker.Stop(); }
 
 bool MosquittoBroker::Restart() {
     const int port = m_port;

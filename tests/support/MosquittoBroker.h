@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/types.h>
@@ -37,9 +38,9 @@ public:
     // Stop, then Start on the same port.
     bool Restart();
 
-    bool Running() const { return m_pid > 0; }
+    bool Running() const { return m_broker.Pid() > 0; }
     int Port() const { return m_port; }
-    pid_t Pid() const { return m_pid; }
+    pid_t Pid() const { return m_broker.Pid(); }
     // The broker's own log, for failure messages.
     std::string LogText() const;
 
@@ -49,7 +50,7 @@ private:
 
     Options m_options;
     TempDir m_dir;
-    pid_t m_pid;
+    ChildProcess m_broker;
     int m_port;
 };
 
