@@ -1,11 +1,13 @@
 #include "frontpanel/Session/Session.h"
 
 #include "common/Sources/JsonConfigure/DaemonSettings.h"
+#include "common/Sources/JsonCommand/CompactJson.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Timer/SysTemTimer.h"
 #include "common/Sources/Utils/Exception.h"
 #include "common/Sources/Utils/HardwareInfo.h"
+#include "common/Sources/Utils/JsonParser.h"
 #include "common/Sources/Utils/Locker.h"
 #include "frontpanel/IOManager/IO.h"
 #include "frontpanel/Libraries/JsonMessage/JsonIO/JsonIOSet.h"
@@ -111,9 +113,8 @@ void Session::ReceiveMsg(const std::string& payload, const std::string& topic, i
             XLOG(EROR, "Empty message");
             return;
         }
-        Json::Reader reader;
         Json::Value root;
-        if (!reader.parse(payload, root, false) || !root.isObject()) {
+        if (!JsonParser::Parse(payload, root) || !root.isObject()) {
             XLOG(EROR, "%s <-- : Received invalid message: %s", topic.c_str(), payload.c_str());
             return;
         }
@@ -136,8 +137,7 @@ void Session::ReceiveMsg(const std::string& payload, const std::string& topic, i
         const std::string reqid = root["reqid"].asString();
         const std::string type = element["type"].asString();
         const Json::Value data = element["data"];
-        std::string dataText = Json::FastWriter().write(data);
-        RemoveNewlines(dataText);
+        const std::string dataText = libX::utils::CompactJson(data);
         XLOG(DBUG,
              "Parse message successfully \n\tTOPIC:\t %s \n\tCMD:\t %s \n\tREQID:\t %s "
              "\n\tTYPE:\t %s \n\tDATA:\t %s",

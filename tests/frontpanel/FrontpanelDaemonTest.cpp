@@ -364,8 +364,9 @@ TEST_F(FrontpanelDaemonTest, MalformedEnvelopesAreLoggedAndDroppedWhileTheDaemon
         {"empty", "", "[EROR]", "Empty message"},
         {"cmd as object", R"({"cmd":{},"reqid":"r","objects":[{"type":"io","data":[]}]})", "[EROR]",
          "Type is not convertible to string"},
-        {"deeply nested", std::string(5000, '[') + std::string(5000, ']'), "[EROR]",
-         "Exceeded stackLimit in readValue()."},
+        // Past the reader's depth limit, short enough to be logged whole.
+        {"deeply nested", std::string(1500, '[') + std::string(1500, ']'), "[EROR]",
+         "Received invalid message: " + std::string(1500, '[') + std::string(1500, ']')},
         {"huge",
          R"({"cmd":"set","reqid":"h","objects":[{"type":"io","data":[{"event_code":")" +
              std::string(100000, '7') + R"("}]}]})",
