@@ -196,6 +196,21 @@ TEST_F(LEDV2Test, SetCutsAnEndlessBlinkAndBecomesTheCurrentRequest) {
     EXPECT_EQ(10u, WriteCount());
 }
 
+TEST_F(LEDV2Test, TheSameBlinkAgainRestartsItsPeriod) {
+    led->Indicate(3, kBlink, 3, 0, 0, 0);
+    Pass(2);
+    EXPECT_TRUE(Writes().empty());
+    // Two seconds into a three-second period: the new blink counts from now.
+    led->Indicate(3, kBlink, 3, 0, 0, 0);
+    EXPECT_EQ(1, table->Count());
+    Pass(2);
+    EXPECT_TRUE(Writes().empty()) << "the first blink's period would have ended here";
+    Pass(1);
+    EXPECT_EQ((std::vector<int>{1}), Writes());
+    Pass(3);
+    EXPECT_EQ((std::vector<int>{1, 0}), Writes());
+}
+
 TEST_F(LEDV2Test, SecondFiniteBlinkAfterOneCutShortMakesAllItsToggles) {
     led->Indicate(0, kBlink, 1, 2, 0, 0);
     Pass();
