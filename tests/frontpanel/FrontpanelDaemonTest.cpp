@@ -179,7 +179,21 @@ protected:
         EXPECT_TRUE(Gpio().SetInput(kChipButton, kButtonLine, 0));
         EXPECT_TRUE(WaitForLog("[WARN]", line, seen + 1)) << m_sandbox.Diagnostics();
         const auto history = Gpio().History(kChipButton, kButtonLine);
-        return history.size() > before ? history[before] : gpiosim::Sample{};
+        const gpiosim::Sample press = history.size() > before ? history[before] : gpiosim::Sample{};
+        // The press feedback writes every LED line after that log line; a
+        // release must not mistake it for the restore.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                for (const auto& sample : History(LedLine(5))) {
+                    if (sample.realtimeNs > press.realtimeNs) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30s))
+            << m_sandbox.Diagnostics();
+        return press;
     }
     // Lets the button up and waits until the LEDs were restored (every LED
     // line written again); the release's sample.
