@@ -53,7 +53,8 @@ Session::Session(const std::string& host, const int& port)
           *this, &Session::SendKeepAlive)),
       m_commandReceiver(CBMemberTranslator1<JsonCommand&, Session, void (Session::*)(JsonCommand&)>(
           *this, &Session::RecvJsonCommand)),
-      m_keepAliveTimerId(-1) {
+      m_keepAliveTimerId(-1),
+      m_received("", "", "", Json::Value(Json::arrayValue), 1, 4, "", -1) {
     m_mqttClient.AddFunctor(m_receiver);
     m_mqttClient.Start(GenID(10), kTopicFilter);
 }
@@ -92,13 +93,11 @@ void Session::Run() {
             m_keepAliveTimerId = SysTemTimer::GetInstance()->StartTimer(
                 -1, static_cast<unsigned int>(keepalive), &m_keepAliveCallback, nullptr);
         }
-        // Overwritten by each pop; a request id of its own spares it a GenID draw.
-        JsonCommand command("", "", "", Json::Value(Json::arrayValue), 1, 4, "-", -1);
-        while (m_commands.TryPop(command)) {
-            Handle(command);
+        while (m_commands.TryPop(m_received)) {
+            Handle(m_received);
         }
-        if (m_commands.Pop(command, kWaitForCommand)) {
-            Handle(command);
+        if (m_commands.Pop(m_received, kWaitForCommand)) {
+            Handle(m_received);
         }
         SysTemTimer::GetInstance()->Process();
         usleep(kPassPause);

@@ -77,6 +77,7 @@ private:
     CBFunctor1<JsonCommand&> m_commandReceiver;
     int m_keepAliveTimerId;  // -1 until the first pass starts the timer
     libX::utils::BlockingQueue<JsonCommand, 2048> m_commands;
+    JsonCommand m_received;  // main thread: the command Run is handling
     DBusManager m_dbusManager;
 
     static uint16_t generate_seed_;
