@@ -156,12 +156,21 @@ void OtaManager::Process() {
         // The popped copy lands in a member built once: a pass with nothing
         // queued builds no command (whose empty id would draw a random one).
         while (m_cmdQueue.TryPop(m_received)) {
-            Handle(m_received);
+            HandleReceived();
         }
         if (m_cmdQueue.Pop(m_received, 10)) {
-            Handle(m_received);
+            HandleReceived();
         }
         usleep(100000);
+    } catch (const std::exception& e) {
+        XLOG_TEXT(EROR, e.what());
+    }
+}
+
+void OtaManager::HandleReceived() {
+    // A command that fails costs itself alone, not the ones queued behind it.
+    try {
+        Handle(m_received);
     } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }

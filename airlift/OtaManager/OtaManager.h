@@ -52,7 +52,8 @@ public:
     void Connect();
     // One pass of the main loop: one-second timers, states, queued commands,
     // a wait of at most 10 ms for one more, a pause of 100 ms. Exceptions of
-    // the states leave it; those of the command handling are logged.
+    // the states leave it; a command that fails is logged and the next one
+    // handled.
     void Process();
 
     // Receiver of the bus connection (MQTT network thread): queues a copy,
@@ -93,6 +94,8 @@ private:
     OtaManager& operator=(const OtaManager&) = delete;
 
     typedef void (OtaManager::*State)(void*);
+    // Handles m_received; logs what it throws.
+    void HandleReceived();
     // Queues the switch from one state's timer to the next one's.
     void SwitchState(State from, State to, unsigned int periodMs);
     // Period of IdleState: m_randomTime minutes, as unsigned 32-bit ms.

@@ -94,13 +94,23 @@ void Session::Run() {
                 -1, static_cast<unsigned int>(keepalive), &m_keepAliveCallback, nullptr);
         }
         while (m_commands.TryPop(m_received)) {
-            Handle(m_received);
+            HandleReceived();
         }
         if (m_commands.Pop(m_received, kWaitForCommand)) {
-            Handle(m_received);
+            HandleReceived();
         }
         SysTemTimer::GetInstance()->Process();
         usleep(kPassPause);
+    } catch (const std::exception& e) {
+        XLOG_TEXT(EROR, e.what());
+    }
+}
+
+void Session::HandleReceived() {
+    // A command that fails costs itself alone: a flood of bad ones must not
+    // hold back the good ones queued behind them for a pass each.
+    try {
+        Handle(m_received);
     } catch (const std::exception& e) {
         XLOG_TEXT(EROR, e.what());
     }

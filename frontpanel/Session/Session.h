@@ -42,7 +42,8 @@ public:
     // One pass of the main loop, about 110 ms on a quiet bus: timers; on the
     // first pass "0000" to the LEDs and the keepalive timer; every queued
     // command; a wait of at most 10 ms for one more; timers; a 100 ms pause.
-    // Never throws: a failure is logged and ends the pass.
+    // Never throws: a failing command is logged and the next one handled; any
+    // other failure is logged and ends the pass.
     void Run();
 
     // The client's receiver (network thread): a usable message becomes one
@@ -71,6 +72,9 @@ public:
     std::string ExecuteCommand(const char* command);
 
 private:
+    // Handles m_received; logs what it throws.
+    void HandleReceived();
+
     LocalMqttClient m_mqttClient;
     CBFunctor3<std::string, std::string, int> m_receiver;
     CBFunctor1<void*> m_keepAliveCallback;

@@ -188,19 +188,17 @@ TEST_F(ForceCheckTest, TheMainLoopHandlesEveryQueuedCommandAndLogsTheRefusals) {
     manager->Process();
     EXPECT_EQ(Checks().size(), 2u);
 
-    // A refused command ends the pass; what is queued behind it waits for the next.
+    // A refused command costs itself alone: the one behind it runs in the same pass.
     manager->RecvJsonCommand(wrong);
     manager->RecvJsonCommand(good);
     manager->Process();
-    EXPECT_EQ(Checks().size(), 2u);
+    EXPECT_EQ(Checks().size(), 3u);
     const auto errors = m_log.Find("[EROR]", "");
     ASSERT_GE(errors.size(), 2u);
     EXPECT_NE(errors[errors.size() - 2].find("] [exception] Empty array thread ["),
               std::string::npos);
     EXPECT_NE(errors.back().find("] [invalid arg] $-set-ota(...)$end thread ["), std::string::npos)
         << errors.back();
-    manager->Process();
-    EXPECT_EQ(Checks().size(), 3u);
     EXPECT_EQ(Checks().back()["force"], 3);
 }
 

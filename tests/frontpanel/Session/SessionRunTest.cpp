@@ -116,7 +116,7 @@ TEST_F(SessionRunTest, ReceivedCommandsGetTheTopicSettingAndOnlyTheirFirstObject
     })) << m_log.Text();
 }
 
-TEST_F(SessionRunTest, AFailingCommandEndsThePassAndTheNextOneWaitsForTheNextPass) {
+TEST_F(SessionRunTest, AFailingCommandCostsItselfAndTheNextOneIsHandledInTheSamePass) {
     m_session->Run();
     ASSERT_TRUE(WaitFor([&] { return LocalMqttClient::IsConnect(); }, 20s));
     JsonCommand empty = Command("setting", "set", "io", "[]", "e");
@@ -125,11 +125,28 @@ TEST_F(SessionRunTest, AFailingCommandEndsThePassAndTheNextOneWaitsForTheNextPas
     m_session->RecvJsonCommand(get);
     m_log.Clear();
     m_session->Run();
-    EXPECT_EQ(m_log.Find("[EROR]", "").size(), 2u) << m_log.Text();
-    EXPECT_TRUE(m_log.Find("[INFO]", "--> SERVER").empty()) << m_log.Text();
-    m_session->Run();
+    const auto errors = m_log.Find("[EROR]", "");
+    ASSERT_EQ(errors.size(), 2u) << m_log.Text();
+    EXPECT_NE(errors[0].find("[exception] empty message thread ["), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("[nullptr] <<$setting-set-io(...)$end>> thread ["), std::string::npos)
+        << errors[1];
     EXPECT_EQ(m_log.Find("[INFO]", R"(setting --> SERVER: {"cmd":"get")").size(), 1u)
         << m_log.Text();
+}
+
+TEST_F(SessionRunTest, AValidCodeBehindFiveHundredFailingCommandsReachesItsLedAtOnce) {
+    m_session->Run();
+    ASSERT_TRUE(gpiosim::WaitFor("gpiochip0", 16, 1, 10s));
+    // Data that makes the IO set command throw, in each of its forms.
+    const char* const kBad[] = {"[]", "[1]", R"([{"event_code":{}}])", R"([{"event_code":[]}])"};
+    for (int i = 0; i < 500; ++i) {
+        JsonCommand bad = Command("setting", "set", "io", kBad[i % 4], "bad" + std::to_string(i));
+        m_session->RecvJsonCommand(bad);
+    }
+    JsonCommand good = Command("setting", "set", "io", R"([{"event_code":"43"}])", "good");
+    m_session->RecvJsonCommand(good);
+    // One failing command per pass would take 500 passes (over a minute).
+    EXPECT_TRUE(RunUntil([&] { return LedLine(16, 0); }, 2s)) << m_log.Text();
 }
 
 TEST_F(SessionRunTest, ADestroyedSessionLeavesNoTimerBehind) {
