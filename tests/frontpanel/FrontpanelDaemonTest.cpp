@@ -9,7 +9,10 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
 #include <regex>
+#include <signal.h>
 #include <unistd.h>
 
 using testsupport::DeviceSandbox;
@@ -103,6 +106,42 @@ protected:
             "wait_for 'grep -q owned " +
             m_sandbox.File("network.state") + " 2>/dev/null'\n";
         return m_sandbox.Start(options);
+    }
+
+    // Ends the sandbox's system bus (its dbus-daemon, found by the
+    // configuration file that only this test's bus runs with) and waits
+    // until it is gone.
+    bool StopSystemBus() const {
+        const std::string config = m_sandbox.File("bus");
+        std::vector<pid_t> buses;
+        DIR* proc = opendir("/proc");
+        if (proc == nullptr) {
+            return false;
+        }
+        while (const dirent* entry = readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+            const std::string command =
+                pid > 0 ? ReadFile("/proc/" + std::to_string(pid) + "/cmdline") : "";
+            // The program itself, not a shell or harness whose arguments name it.
+            const std::string program = command.substr(0, command.find('\0'));
+            if (program.size() >= 11 &&
+                program.compare(program.size() - 11, 11, "dbus-daemon") == 0 &&
+                command.find(config) != std::string::npos) {
+                buses.push_back(pid);
+            }
+        }
+        closedir(proc);
+        for (pid_t pid : buses) {
+            kill(pid, SIGTERM);
+        }
+        // Ended, or a zombie that the namespace's init has not reaped yet.
+        const auto ended = [](pid_t pid) {
+            const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+            const std::string::size_type close = stat.rfind(')');
+            return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
+        };
+        return !buses.empty() &&
+               WaitFor([&] { return std::all_of(buses.begin(), buses.end(), ended); });
     }
 
     gpiosim::GpioSimClient Gpio() const {
@@ -524,4 +563,31 @@ TEST_F(FrontpanelDaemonTest, WithoutItsButtonLineTheDaemonKeepsItsLedsAndBus) {
     EXPECT_TRUE(WaitForLog("[INFO]", "Acquire vora.korvane.io well-know name."))
         << m_sandbox.Diagnostics();
     EXPECT_TRUE(m_sandbox.DaemonExits().empty());
+}
+
+TEST_F(FrontpanelDaemonTest, WhenTheSystemBusGoesAwayTheFrontPanelKeepsWorking) {
+    StartDaemon("1");
+    ASSERT_TRUE(WaitForLog("[INFO]", "Acquire vora.korvane.io well-know name."))
+        << m_sandbox.Diagnostics();
+    ASSERT_TRUE(StopSystemBus()) << m_sandbox.Diagnostics();
+    ASSERT_TRUE(WaitForLog("[INFO]", "Lost vora.korvane.io well-know name."))
+        << m_sandbox.Diagnostics();
+
+    ASSERT_TRUE(m_sandbox.Publish("component/io/setting", SetCommand("33", "after-bus")));
+    EXPECT_TRUE(Gpio().WaitFor(kChipLeds, LedLine(3), 0, 20s)) << m_sandbox.Diagnostics();
+    const size_t keepalives = m_sandbox.BusPayloads(kKeepaliveTopic).size();
+    EXPECT_TRUE(WaitFor(
+        [&] { return m_sandbox.BusPayloads(kKeepaliveTopic).size() >= keepalives + 2; }, 30s))
+        << m_sandbox.Diagnostics();
+
+    // A 6 s hold still gets its release action; with no bus to reach, the
+    // network client is not made and the call fails.
+    const auto press = Press(1);
+    ASSERT_GT(WaitForWrite(LedLine(2), 0, press.realtimeNs, 20s), 0) << m_sandbox.Diagnostics();
+    Release();
+    EXPECT_TRUE(WaitForLog("[WARN]", "Mode AP")) << m_sandbox.Diagnostics();
+    EXPECT_TRUE(WaitForLog("[EROR]", "Error, Can't connect to network dbus"))
+        << m_sandbox.Diagnostics();
+    EXPECT_EQ(NetworkCalls(), "");
+    EXPECT_TRUE(m_sandbox.DaemonExits().empty()) << m_sandbox.Diagnostics();
 }

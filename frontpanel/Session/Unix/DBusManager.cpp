@@ -68,6 +68,9 @@ void DBusManager::Stop() {
 }
 
 void DBusManager::GDBusAcquired(GDBusConnection* connection, const char* /*name*/, void* user) {
+    // GIO ends the process when its shared bus connection closes; the front
+    // panel (LEDs, button, MQTT, keepalive) must outlive a bus restart.
+    g_dbus_connection_set_exit_on_close(connection, FALSE);
     g_autoptr(GError) error = nullptr;
     guint id = g_dbus_connection_register_object(
         connection, kObjectPath, controller_introspection_data_->interfaces[0],

@@ -21,8 +21,14 @@ const char kBusInterface[] = "org.freedesktop.DBus";
 
 GDBusProxy* NewSystemBusProxy(const char* name, const char* path, const char* interface) {
     g_autoptr(GError) error = nullptr;
-    return g_dbus_proxy_new_for_bus_sync(G_BUS_TYPE_SYSTEM, G_DBUS_PROXY_FLAGS_NONE, nullptr, name,
-                                         path, interface, nullptr, &error);
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (bus == nullptr) {
+        return nullptr;
+    }
+    // As for the name owner: the bus going away must not end the daemon.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    return g_dbus_proxy_new_sync(bus, G_DBUS_PROXY_FLAGS_NONE, nullptr, name, path, interface,
+                                 nullptr, &error);
 }
 
 }  // namespace
