@@ -57,12 +57,19 @@ private:
     int m_previous = 0;
 };
 
+std::atomic<IO::ButtonPause> g_buttonPause(nullptr);
+
 // The cancellation points are libc calls made straight from a frame that
 // has its own clean-up, with no stack buffers in between: a cancel unwinds
 // past frames without clean-up and AddressSanitizer would later trip over
 // their stale stack state.
 void Pause(unsigned int ms) {
     CancelState window(PTHREAD_CANCEL_ENABLE);
+    const IO::ButtonPause pause = g_buttonPause.load();
+    if (pause != nullptr) {
+        pause(ms);
+        return;
+    }
     usleep(ms * 1000u);
 }
 
@@ -102,13 +109,14 @@ IO::IO()
       m_led3(18),
       m_led4(16),
       m_led5(15),
-      m_button(),
-      m_pressCount(1),
-      m_holdStage(0),
       m_buttonReceiver(
           CBMemberTranslator1<bool, IO, void (IO::*)(bool)>(*this, &IO::GpiodButtonEvents)),
       m_pressed(false),
+      m_button(),
+      m_pressCount(1),
+      m_holdStage(0),
       m_pressing(false),
+      m_releaseSeen(false),
       m_requestBody(CBMemberTranslator1wRet<void*, void*, IO, void* (IO::*)(void*)>(
           *this, &IO::ProccessReqs)),
       m_buttonBody(CBMemberTranslator1wRet<void*, void*, IO, void* (IO::*)(void*)>(
@@ -241,6 +249,8 @@ void* IO::ProccessReqs(void* /*unused*/) {
 
 void IO::GpiodButtonEvents(bool pressed) { m_pressed = pressed; }
 
+IO::ButtonPause IO::SetButtonPause(ButtonPause pause) { return g_buttonPause.exchange(pause); }
+
 void IO::SaveLedState() {
     XLOG(DBUG, "save led state");
     m_led2.SaveState();
@@ -284,6 +294,12 @@ void* IO::GpiodButtonProcessReqs(void* /*unused*/) {
             continue;
         }
 
+        // A press that began inside the pause after a release: that release
+        // is handled first, exactly as if the button had stayed up a pass.
+        if (m_releaseSeen) {
+            EndPress();
+            ticks = 0;
+        }
         XLOG(WARN, "Pressed button %u times!", m_pressCount);
         SaveLedState();
         SetAllPrioLevels(static_cast<LEDV2::PrioLevel>(2));
@@ -307,6 +323,7 @@ void* IO::GpiodButtonProcessReqs(void* /*unused*/) {
 
 bool IO::HoldTick(unsigned int& ticks) {
     if (!m_pressed) {
+        m_releaseSeen = true;
         Pause(200);
         return false;
     }
@@ -346,6 +363,7 @@ void IO::EndPress() {
     RestoreLedState();
     ++m_pressCount;
     m_pressing = false;
+    m_releaseSeen = false;
     if (m_holdStage == 0) {
         return;
     }

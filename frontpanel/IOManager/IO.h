@@ -109,6 +109,12 @@ public:
     // release actions. Never returns.
     void* GpiodButtonProcessReqs(void* unused);
 
+    // How the button thread pauses, in milliseconds: usleep unless replaced.
+    // Tests put in their own to hold the thread at a known pause; null puts
+    // usleep back. Returns the previous one (null for usleep). Any thread.
+    typedef void (*ButtonPause)(unsigned int ms);
+    static ButtonPause SetButtonPause(ButtonPause pause);
+
     // The tables, for reading; filled by the constructor, unchanged afterwards.
     const std::map<std::string, IOState>& CodeTable() const { return m_codeTable; }
     const std::map<Event, IOState>& EventTable() const { return m_eventTable; }
@@ -135,19 +141,24 @@ private:
     LEDV2 m_led3;
     LEDV2 m_led4;
     LEDV2 m_led5;
+    // The button's receiver and what it writes: declared before the Button,
+    // so they outlive its event thread at exit.
+    CBFunctor1<bool> m_buttonReceiver;
+    std::atomic<bool> m_pressed;
     Button m_button;
     std::map<Event, IOState> m_eventTable;
     std::map<std::string, IOState> m_codeTable;
     uint32_t m_pressCount;  // the number of the press to come; button thread
     uint8_t m_holdStage;    // 0, 1, 3, 5, 7, 9, 11, 20, 30 or 35; button thread
-    CBFunctor1<bool> m_buttonReceiver;
     libX::utils::Locker m_countLock;
     libX::utils::BlockingQueue<std::string, 2048> m_requests;
     std::string m_ledVersion;
-    std::atomic<bool> m_pressed;
     // Whether the button thread is inside a press (from its start to its
     // release), so that a release seen before the first tick still counts.
     bool m_pressing;
+    // The hold loop saw the button come up and the release step has not run
+    // yet: a press that begins in the pause after it must not swallow it.
+    bool m_releaseSeen;
     CBFunctor1wRet<void*, void*> m_requestBody;
     CBFunctor1wRet<void*, void*> m_buttonBody;
     // The threads come last: members are destroyed in reverse order, so both
