@@ -4,6 +4,7 @@
 #include "common/Sources/Utils/JsonParser.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,22 +65,56 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The file `path` names once its symbolic links are followed; `path` itself
+// when it is no link. A missing target is still named: writing through the
+// link creates it. False, errno set, for a loop or a link that cannot be read.
+bool FollowLinks(const std::string& path, std::string& target) {
+    const int kMaxHops = 40;  // as the kernel allows
+    target = path;
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        struct stat link;
+        if (lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            return true;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), buffer, sizeof(buffer));
+        if (length < 0) {
+            return false;
+        }
+        if (static_cast<std::size_t>(length) == sizeof(buffer)) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const std::string next(buffer, static_cast<std::size_t>(length));
+        target = next[0] == '/' ? next : DirectoryOf(target) + "/" + next;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 // A reader (or a power cut) sees the old text or the new one, never a cut
-// file: the text goes to a sibling file that is renamed over `path` only once
-// it is on disk. A failure leaves `path` untouched and no sibling behind.
+// file: the text goes to a sibling file that is renamed over the target only
+// once it is on disk. A configuration path that is a symbolic link (kept on
+// persistent storage, say) stays one: the sibling goes beside the file it
+// points to. A failure leaves the file untouched and no sibling behind.
 void ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".tmp";
+    std::string target;
+    if (!FollowLinks(path, target)) {
+        XLOG(EROR, "Write file [%s] failed: %s", path.c_str(), std::strerror(errno));
+        return;
+    }
+    const std::string temp = target + ".tmp";
     FileDescriptor file(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     bool written = file.Get() >= 0;
     if (written) {
         // Keep the mode the old file had, as rewriting it in place did.
         struct stat old;
-        if (stat(path.c_str(), &old) == 0) {
+        if (stat(target.c_str(), &old) == 0) {
             fchmod(file.Get(), old.st_mode & 07777);
         }
         written = WriteAll(file.Get(), text) && fsync(file.Get()) == 0;
         written = file.Close() && written;
-        written = written && rename(temp.c_str(), path.c_str()) == 0;
+        written = written && rename(temp.c_str(), target.c_str()) == 0;
     }
     if (!written) {
         const int error = errno;
@@ -88,7 +123,7 @@ void ReplaceFile(const std::string& path, const std::string& text) {
         return;
     }
     // The rename itself lives in the directory.
-    FileDescriptor dir(open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) {
         fsync(dir.Get());
     }

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -308,6 +309,78 @@ TEST_F(JsConfigTest, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_NE(log.find("[EROR]"), std::string::npos) << log;
     EXPECT_NE(log.find("Write file [" + path + "] failed: File too large"), std::string::npos)
         << log;
+}
+
+// A configuration kept on persistent storage behind a link: the write goes
+// to the file the link points to, and the link stays a link.
+TEST_F(JsConfigTest, ALinkedPathStaysALinkAndItsTargetIsRewritten) {
+    const std::string storage = dir.File("storage");
+    const std::string etc = dir.File("etc");
+    ASSERT_EQ(mkdir(storage.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(etc.c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link -> what it holds
+        bool targetExists;
+    } kCases[] = {
+        {"absolute link", {{"etc/a.json", storage + "/a.json"}}, true},
+        {"relative link", {{"etc/b.json", "../storage/b.json"}}, true},
+        {"chain of links", {{"etc/c.json", "c2.json"}, {"etc/c2.json", storage + "/c.json"}}, true},
+        {"dangling link", {{"etc/d.json", "../storage/d.json"}}, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& link : c.links) {
+            ASSERT_EQ(symlink(link.second.c_str(), dir.File(link.first).c_str()), 0);
+        }
+        const std::string path = dir.File(c.links.front().first);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        const std::string target = storage + "/" + name.substr(0, 1) + ".json";
+        if (c.targetExists) {
+            WriteFile(target, "{\"old\": 1}");
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        }
+
+        Forget();
+        JsConfig* config = Open(path);
+        config->SetValue("new", 2);
+
+        for (const auto& link : c.links) {
+            struct stat st;
+            ASSERT_EQ(lstat(dir.File(link.first).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << link.first << " is no longer a link";
+        }
+        const std::string expected =
+            c.targetExists ? "{\n   \"new\" : 2,\n   \"old\" : 1\n}\n" : "{\n   \"new\" : 2\n}\n";
+        EXPECT_EQ(ReadFile(target), expected);
+        EXPECT_EQ(ReadFile(path), expected);
+        if (c.targetExists) {
+            struct stat st;
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+        EXPECT_NE(access((target + ".tmp").c_str(), F_OK), 0);
+        EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+    }
+}
+
+TEST_F(JsConfigTest, ALinkLoopIsAFailedWriteThatKeepsTheValue) {
+    const std::string logPath = dir.File("log.txt");
+    Log::Create(logPath, true, false, Log::EROR, Log::NOTE);
+    const std::string path = dir.File("loop.json");
+    ASSERT_EQ(symlink("loop2.json", path.c_str()), 0);
+    ASSERT_EQ(symlink("loop.json", dir.File("loop2.json").c_str()), 0);
+    JsConfig* config = Open(path);
+    config->SetValue("a", 5);
+    EXPECT_EQ(config->GetValue("a").asInt(), 5);
+    Log::Release();
+    EXPECT_NE(ReadFile(logPath).find("Write file [" + path +
+                                     "] failed: Too many levels of symbolic links"),
+              std::string::npos)
+        << ReadFile(logPath);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST_F(JsConfigTest, UnwritableFileKeepsTheValueInTheDocumentAndLogsAnError) {
