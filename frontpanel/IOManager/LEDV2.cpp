@@ -27,11 +27,9 @@ int LevelOf(LEDV2::State state) {
     return -1;
 }
 
-// A front panel without all its LEDs is not worth running.
-[[noreturn]] void SetUpFailed(const std::string& text) {
-    XLOG_TEXT(EROR, text);
-    std::exit(1);
-}
+// A front panel without all its LEDs is not worth running. Each caller logs
+// first, so that the log line names the failing step's own site.
+[[noreturn]] void SetUpFailed() { std::exit(1); }
 
 }  // namespace
 
@@ -55,11 +53,13 @@ LEDV2::LEDV2(const int& line)
       m_currentRequest() {
     m_chip.reset(gpiod_chip_open_by_name(m_chipName));
     if (!m_chip) {
-        SetUpFailed("Open GPIO chip failed.");
+        XLOG(EROR, "Open GPIO chip failed.");
+        SetUpFailed();
     }
     m_line.reset(gpiod_chip_get_line(m_chip.get(), static_cast<unsigned int>(line)));
     if (!m_line) {
-        SetUpFailed(PrintArgs("Get line LED %d failed.", line));
+        XLOG(EROR, "Get line LED %d failed.", line);
+        SetUpFailed();
     }
 }
 
@@ -67,7 +67,8 @@ LEDV2::~LEDV2() = default;
 
 int LEDV2::Init() {
     if (gpiod_line_request_output(m_line.get(), "ledv2", 0) < 0) {
-        SetUpFailed("Request line LED as output failed.");
+        XLOG(EROR, "Request line LED as output failed.");
+        SetUpFailed();
     }
     return 0;
 }

@@ -16,7 +16,11 @@
 //
 // Threads: any thread may call every operation. Indicate, SetPrioLevel,
 // SaveState, RestoreState and the two timer callbacks of one LED run one at a
-// time (per-LED mutex); Set, Lock and UnLock only take the line lock.
+// time (per-LED mutex); Set, Lock and UnLock only take the line lock. A timer
+// callback that its table already picked up when another thread cancelled
+// the timer does nothing; that guard holds only while one thread starts the
+// LED's holds and blinks (the request thread: the button thread only sets),
+// since a new timer started in the meantime would look like the old one.
 //
 // Set-up failures (chip, line, output request) log at EROR and end the process
 // with exit status 1. Running timers are not cancelled by the destructor: the

@@ -1,6 +1,7 @@
 #include "common/Sources/Utils/HardwareInfo.h"
 
 #include "common/Sources/Log/Log.h"
+#include "common/Sources/Utils/Converter.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -90,7 +91,6 @@ std::string HardwareInfo::GetRunPath() { return run_path_; }
 std::string HardwareInfo::GetSourcePath() { return source_path_; }
 
 std::string HardwareInfo::GetMacAddr(const std::string& iface) {
-    static const char kHex[] = "0123456789ABCDEF";
     const struct ifreq req = QueryInterface(iface, SIOCGIFHWADDR);
     std::string mac;
     for (int i = 0; i < 6; ++i) {
@@ -98,8 +98,7 @@ std::string HardwareInfo::GetMacAddr(const std::string& iface) {
         if (i > 0) {
             mac += ':';
         }
-        mac += kHex[byte >> 4];
-        mac += kHex[byte & 0x0F];
+        mac += Converter::GetHex(byte, 2);
     }
     return mac;
 }

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,6 +430,7 @@ TEST_F(LEDV2DeathTest, SetUpFailuresEndTheProcessWithStatusOne) {
         {gpiosim::Call::GetLine, "Get line LED 18 failed."},
         {gpiosim::Call::Request, "Request line LED as output failed."},
     };
+    std::set<std::string> sites;
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.line);
         log.Clear();
@@ -441,7 +444,15 @@ TEST_F(LEDV2DeathTest, SetUpFailuresEndTheProcessWithStatusOne) {
             ::testing::ExitedWithCode(1), "");
         EXPECT_TRUE(log.Has("[EROR]", c.line)) << log.Text();
         EXPECT_EQ(1, log.Count("[EROR]"));
+        // The prefix names the failing step's own line, not a shared helper's.
+        const auto found = log.Find("[EROR]", c.line);
+        std::smatch site;
+        if (!found.empty() &&
+            std::regex_search(found[0], site, std::regex(R"(LEDV2\.cpp:\s*(\d+)\])"))) {
+            sites.insert(site[1].str());
+        }
     }
+    EXPECT_EQ(sites.size(), 3u) << "the three failures share a log site";
     // The other chip's failures do not concern the LEDs.
     gpiosim::SetFailure(gpiosim::Call::Open, "gpiochip1");
     LEDV2 led(18);
