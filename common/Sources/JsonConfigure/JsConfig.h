@@ -30,7 +30,9 @@ public:
     Json::Value GetValue(const std::string& key);
     // Set the top-level member `key` and rewrite the whole file, replacing it
     // through a sibling "<path>.tmp" so that it always holds the old text or
-    // the new one; a missing file is created. A failed write is logged at
+    // the new one; a missing file is created. A path that is a symbolic link
+    // stays one: the file it points to is replaced, through a sibling of
+    // that file. A failed write is logged at
     // EROR and leaves the old file; the document keeps the value.
     void SetValue(const std::string& key, const std::string& value);
     // A text literal is stored as a JSON string (it would otherwise pick the
