@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -14,7 +15,6 @@
 #include "tests/support/TempDir.h"
 
 using libX::utils::Slot;
-using libX::utils::TimeStamp;
 using libX::utils::TimeTick;
 using testsupport::FakeClock;
 
@@ -381,27 +381,29 @@ TEST(TimeTickThreadTest, AttachFromOtherThreadsWhileProcessing) {
     }
 }
 
-// One check on the real clock: a timer never fires before its period.
+// One check on the real (monotonic) clock: a timer never fires before its period.
 class Stamper {
 public:
     void Fire(void*) {
-        if (firedAt.Raw() == 0) {
-            firedAt.Update();
+        if (!fired) {
+            firedAt = std::chrono::steady_clock::now();
+            fired = true;
         }
     }
-    TimeStamp firedAt{0};
+    bool fired = false;
+    std::chrono::steady_clock::time_point firedAt;
 };
 
 TEST(TimeTickRealClockTest, FiresNoEarlierThanThePeriod) {
     TimeTick tick;
     Stamper stamper;
-    const TimeStamp attachedAt;
+    const auto attachedAt = std::chrono::steady_clock::now();
     tick.Attach(&stamper, &Stamper::Fire, 20, 1, nullptr);
     EXPECT_TRUE(testsupport::WaitFor([&] {
         tick.Process();
-        return stamper.firedAt.Raw() != 0;
+        return stamper.fired;
     }));
-    EXPECT_GE(stamper.firedAt - attachedAt, 20000);
+    EXPECT_GE(stamper.firedAt - attachedAt, std::chrono::milliseconds(20));
 }
 
 }  // namespace
