@@ -5,13 +5,10 @@
 // while the process's clock stands 600 s ahead is a wait begun just before a
 // 600 s step back, and one read 600 s behind is one begun before a step ahead.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -20,8 +17,10 @@
 #include "common/Sources/Thread/Thread2.h"
 #include "common/Sources/Timer/TimeTick.h"
 #include "common/Sources/Utils/Waiter.h"
+#include "tests/support/InterruptSignal.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThreadState.h"
+#include "tests/support/TickFiring.h"
 #include "tests/support/clockshift/ClockShift.h"
 
 using libX::utils::BlockingQueue;
@@ -121,43 +120,17 @@ TEST_F(ClockStepTest, QueuePopAndEventWaitLastTheirTimeOutWhereverTheRealtimeClo
     }
 }
 
-class Stamper {
-public:
-    void Fire(void*) {
-        if (!fired) {
-            firedAt = std::chrono::steady_clock::now();
-            fired = true;
-        }
-    }
-    bool fired = false;
-    std::chrono::steady_clock::time_point firedAt;
-};
-
 TEST_F(ClockStepTest, ATickTimerArmedBeforeAStepBackFiresAfterItsPeriod) {
     TimeTick tick;
-    Stamper stamper;
-    const auto armedAt = std::chrono::steady_clock::now();
-    tick.Attach(&stamper, &Stamper::Fire, kTimeoutMs, 1, nullptr);
-    tick.Process();  // activates it
-    m_shift.Set(-600);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            tick.Process();
-            return stamper.fired;
-        },
-        kLimit))
-        << "not fired " << kLimit.count() << " s after the step";
-    EXPECT_GE(Millis(stamper.firedAt - armedAt), kTimeoutMs);
+    const auto firedAfter =
+        testsupport::TimeFirstFiring(tick, kTimeoutMs, [&] { m_shift.Set(-600); }, kLimit);
+    ASSERT_TRUE(firedAfter) << "not fired " << kLimit.count() << " s after the step";
+    EXPECT_GE(firedAfter->count(), kTimeoutMs);
 }
 
-void NoteSignal(int) {}
-
 TEST_F(ClockStepTest, ASleepInterruptedAfterAStepBackSleepsOnlyWhatIsLeft) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = &NoteSignal;  // no SA_RESTART: nanosleep fails with EINTR
-    struct sigaction previous;
-    ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
+    testsupport::InterruptSignal interrupt;
+    ASSERT_TRUE(interrupt.Installed());
 
     // Shared with the sleeper, which is left behind if it oversleeps.
     struct Sleeper {
@@ -173,10 +146,12 @@ TEST_F(ClockStepTest, ASleepInterruptedAfterAStepBackSleepsOnlyWhatIsLeft) {
         sleeper->took = std::chrono::steady_clock::now() - start;
         sleeper->done = true;
     });
-    ASSERT_TRUE(WaitFor([&] { return sleeper->tid.load() != 0; }));
-    ASSERT_TRUE(testsupport::WaitUntilBlocked(sleeper->tid.load()));
+    // Asleep, so the step comes after the sleep began; the thread is joined
+    // or left behind below whatever happens.
+    EXPECT_TRUE(WaitFor([&] { return sleeper->tid.load() != 0; }) &&
+                testsupport::WaitUntilBlocked(sleeper->tid.load()));
     m_shift.Set(-600);
-    pthread_kill(thread.native_handle(), SIGUSR1);
+    testsupport::InterruptSignal::Send(thread.native_handle());
 
     const bool woke = WaitFor([&] { return sleeper->done.load(); }, kLimit);
     if (woke) {
@@ -184,7 +159,6 @@ TEST_F(ClockStepTest, ASleepInterruptedAfterAStepBackSleepsOnlyWhatIsLeft) {
     } else {
         thread.detach();
     }
-    sigaction(SIGUSR1, &previous, nullptr);
     ASSERT_TRUE(woke) << "still asleep " << kLimit.count() << " s after the step";
     EXPECT_GE(Millis(sleeper->took), kTimeoutMs);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 #include "common/Sources/Timer/TimeTick.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TickFiring.h"
 
 using libX::utils::Slot;
 using libX::utils::TimeTick;
@@ -382,28 +382,11 @@ TEST(TimeTickThreadTest, AttachFromOtherThreadsWhileProcessing) {
 }
 
 // One check on the real (monotonic) clock: a timer never fires before its period.
-class Stamper {
-public:
-    void Fire(void*) {
-        if (!fired) {
-            firedAt = std::chrono::steady_clock::now();
-            fired = true;
-        }
-    }
-    bool fired = false;
-    std::chrono::steady_clock::time_point firedAt;
-};
-
 TEST(TimeTickRealClockTest, FiresNoEarlierThanThePeriod) {
     TimeTick tick;
-    Stamper stamper;
-    const auto attachedAt = std::chrono::steady_clock::now();
-    tick.Attach(&stamper, &Stamper::Fire, 20, 1, nullptr);
-    EXPECT_TRUE(testsupport::WaitFor([&] {
-        tick.Process();
-        return stamper.fired;
-    }));
-    EXPECT_GE(stamper.firedAt - attachedAt, std::chrono::milliseconds(20));
+    const auto firedAfter = testsupport::TimeFirstFiring(tick, 20, [] {});
+    ASSERT_TRUE(firedAfter);
+    EXPECT_GE(firedAfter->count(), 20);
 }
 
 }  // namespace
