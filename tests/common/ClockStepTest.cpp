@@ -122,8 +122,8 @@ TEST_F(ClockStepTest, QueuePopAndEventWaitLastTheirTimeOutWhereverTheRealtimeClo
 
 TEST_F(ClockStepTest, ATickTimerArmedBeforeAStepBackFiresAfterItsPeriod) {
     TimeTick tick;
-    const auto firedAfter =
-        testsupport::TimeFirstFiring(tick, kTimeoutMs, [&] { m_shift.Set(-600); }, kLimit);
+    const auto firedAfter = testsupport::TimeFirstFiring(
+        tick, kTimeoutMs, [&] { m_shift.Set(-600); }, kLimit);
     ASSERT_TRUE(firedAfter) << "not fired " << kLimit.count() << " s after the step";
     EXPECT_GE(firedAfter->count(), kTimeoutMs);
 }

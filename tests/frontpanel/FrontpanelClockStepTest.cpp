@@ -3,10 +3,10 @@
 // the clock back while the daemon runs. The clock-shift library moves only
 // the daemon's view of the realtime clock (the simulator's LED time stamps
 // with it, so they are not compared here); the machine's stays as it is.
+#include <gtest/gtest.h>
+
 #include "tests/frontpanel/FrontpanelDaemonFixture.h"
 #include "tests/support/clockshift/ClockShift.h"
-
-#include <gtest/gtest.h>
 
 using namespace frontpanel_test;
 using testsupport::ClockShift;

@@ -20,9 +20,9 @@ public:
 }  // namespace
 
 std::optional<std::chrono::milliseconds> TimeFirstFiring(libX::utils::TimeTick& tick,
-                                                          unsigned int periodMs,
-                                                          const std::function<void()>& afterArming,
-                                                          std::chrono::milliseconds deadline) {
+                                                         unsigned int periodMs,
+                                                         const std::function<void()>& afterArming,
+                                                         std::chrono::milliseconds deadline) {
     FiringStamp stamp;
     const auto attachedAt = std::chrono::steady_clock::now();
     tick.Attach(&stamp, &FiringStamp::Fire, periodMs, 1, nullptr);

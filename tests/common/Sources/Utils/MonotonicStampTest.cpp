@@ -33,10 +33,11 @@ TEST(MonotonicStampTest, ElapsedFollowsTheClock) {
         long long interval;
         bool elapsed;
     } kSteps[] = {
-        {0, 0, true},                         // a stamp of now has elapsed for 0
-        {0, 1, false},   {999, 1000, false},  // 999 us after the stamp
-        {1, 1000, true},                      // exactly the interval
-        {5000000000LL, 5000001000LL, true},   // periods past 71.6 minutes
+        {0, 0, true},  // a stamp of now has elapsed for 0
+        {0, 1, false},
+        {999, 1000, false},                  // 999 us after the stamp
+        {1, 1000, true},                     // exactly the interval
+        {5000000000LL, 5000001000LL, true},  // periods past 71.6 minutes
     };
     for (const auto& s : kSteps) {
         clock.AdvanceMicros(s.advance);
