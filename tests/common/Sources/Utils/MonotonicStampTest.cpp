@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <time.h>
+
+#include <chrono>
 
 #include "common/Sources/Utils/Exception.h"
 #include "common/Sources/Utils/MonotonicStamp.h"
@@ -9,44 +10,27 @@
 using libX::utils::MonotonicStamp;
 using testsupport::FakeClock;
 
+// Elapsed time and its boundaries are tested through the tick timers
+// (TimeTickTest), on the fake clock.
 namespace {
 
-long long MonotonicNowMicros() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+// steady_clock is CLOCK_MONOTONIC.
+long long SteadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-TEST(MonotonicStampTest, DefaultIsNowOnTheMonotonicClock) {
-    const long long before = MonotonicNowMicros();
-    const MonotonicStamp stamp;
-    const long long after = MonotonicNowMicros();
+TEST(MonotonicStampTest, DefaultIsNowOnTheMonotonicClockAndUpdateReadsItAgain) {
+    const long long before = SteadyMicros();
+    MonotonicStamp stamp;
     EXPECT_GE(stamp.Raw(), before);
-    EXPECT_LE(stamp.Raw(), after);
-}
+    EXPECT_LE(stamp.Raw(), SteadyMicros());
+    EXPECT_GE(stamp.Elapsed(), 0);
 
-TEST(MonotonicStampTest, ElapsedFollowsTheClock) {
-    FakeClock clock(5000000);
-    MonotonicStamp start;
-    const struct {
-        long long advance;
-        long long interval;
-        bool elapsed;
-    } kSteps[] = {
-        {0, 0, true},  // a stamp of now has elapsed for 0
-        {0, 1, false},
-        {999, 1000, false},                  // 999 us after the stamp
-        {1, 1000, true},                     // exactly the interval
-        {5000000000LL, 5000001000LL, true},  // periods past 71.6 minutes
-    };
-    for (const auto& s : kSteps) {
-        clock.AdvanceMicros(s.advance);
-        SCOPED_TRACE(clock.Now() - start.Raw());
-        EXPECT_EQ(start.IsElapsed(s.interval), s.elapsed) << "interval " << s.interval;
-        EXPECT_EQ(start.Elapsed(), clock.Now() - start.Raw());
-    }
-    start.Update();
-    EXPECT_EQ(start.Raw(), clock.Now());
+    const long long beforeUpdate = SteadyMicros();
+    stamp.Update();
+    EXPECT_GE(stamp.Raw(), beforeUpdate);
 }
 
 TEST(MonotonicStampTest, ClockFailureThrows) {
