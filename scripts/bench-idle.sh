@@ -70,7 +70,7 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DAIRLIFT_
     > "$BUILD/bench-configure.log" 2>&1 || { cat "$BUILD/bench-configure.log" >&2; exit 1; }
 cmake --build "$BUILD" -j"${JOBS:-$(nproc)}" --target "$TARGET" > "$BUILD/bench-build.log" 2>&1 ||
     { tail -n 30 "$BUILD/bench-build.log" >&2; exit 1; }
-c++ -std=c++17 -O2 -pthread tests/bench/IdleFloor.cpp -o "$BUILD/idle_floor"
+c++ -std=c++17 -O2 -pthread -I . tests/bench/IdleFloor.cpp -o "$BUILD/idle_floor"
 
 WORK=$(mktemp -d /tmp/bench-idle.XXXXXX)
 SANDBOX_PID=""

@@ -3,12 +3,11 @@
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Log/Log.h"
 #include "common/Sources/Timer/SysTemTimer.h"
+#include "common/Sources/Utils/Waiter.h"
 
 #include <mosquitto.h>
 #include <pthread.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -53,24 +52,18 @@ typedef CBMemberTranslator1<void*, LocalMqttClient, void (LocalMqttClient::*)(vo
 // client disconnecting; a reconnect under way may overwrite that state, so it
 // is set again until the thread is gone, at the latest one reconnect delay on.
 void StopNetworkThread(struct mosquitto* client) {
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool stopped = false;
+    // The runtime's event, not std::condition_variable: with the device's C
+    // library, libstdc++ times that one on the wall clock.
+    libX::utils::Waiter stopped(false);
     // Returns at once when no network thread runs.
     std::thread joiner([&] {
         mosquitto_loop_stop(client, false);
-        std::lock_guard<std::mutex> lock(mutex);
-        stopped = true;
-        cond.notify_all();
+        stopped.Set();
     });
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!stopped) {
-        lock.unlock();
+    while (!stopped.Wait(0)) {
         mosquitto_disconnect(client);
-        lock.lock();
-        cond.wait_for(lock, std::chrono::milliseconds(20), [&stopped] { return stopped; });
+        stopped.Wait(20);
     }
-    lock.unlock();
     joiner.join();
 }
 

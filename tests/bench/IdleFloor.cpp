@@ -2,13 +2,12 @@
 // but the daemon's prescribed wakeups. Each argument is one thread's pattern,
 // a comma-separated cycle of waits in milliseconds, repeated forever; the
 // first argument is the main thread's. "100" is a plain pause (nanosleep);
-// "c10" is a timed wait on a condition variable that nobody signals, with a
-// wall-clock deadline, as a consumer waiting on an empty queue makes it.
+// "c10" is a timed wait on a condition variable that nobody signals, on the
+// runtime's monotonic deadline, as a consumer waiting on an empty queue makes it.
 // Runs until it is signalled.
 //
 //   idle_floor c10,100,50 5000 10000
 #include <pthread.h>
-#include <sys/time.h>
 #include <time.h>
 
 #include <cerrno>
@@ -18,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/Sources/Utils/Deadline.h"
 
 namespace {
 
@@ -45,17 +46,23 @@ std::vector<Wait> ParsePattern(const std::string& text) {
     return waits;
 }
 
+pthread_cond_t* MonotonicCondition() {
+    static pthread_cond_t cond;
+    static const int error = libX::utils::InitMonotonicCondition(&cond);
+    if (error != 0) {
+        std::fprintf(stderr, "idle_floor: no condition (%d)\n", error);
+        std::exit(1);
+    }
+    return &cond;
+}
+
 void WaitOnCondition(long ms) {
     static pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    static pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
+    pthread_cond_t* cond = MonotonicCondition();
     pthread_mutex_lock(&mutex);
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    long long micros = now.tv_usec + static_cast<long long>(ms) * 1000;
-    struct timespec deadline;
-    deadline.tv_sec = now.tv_sec + static_cast<time_t>(micros / 1000000);
-    deadline.tv_nsec = static_cast<long>(micros % 1000000) * 1000;
-    while (pthread_cond_timedwait(&cond, &mutex, &deadline) != ETIMEDOUT) {
+    const struct timespec deadline =
+        libX::utils::DeadlineFromNow(CLOCK_MONOTONIC, static_cast<unsigned int>(ms));
+    while (pthread_cond_timedwait(cond, &mutex, &deadline) != ETIMEDOUT) {
     }
     pthread_mutex_unlock(&mutex);
 }

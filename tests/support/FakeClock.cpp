@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/Sources/Utils/RealtimeClock.h"
+#include "common/Sources/Utils/SystemClocks.h"
 
 namespace testsupport {
 
@@ -13,7 +13,8 @@ namespace {
 std::atomic<long long> g_now{0};
 std::atomic<bool> g_failing{false};
 std::atomic<bool> g_installed{false};
-libX::utils::RealtimeClockReader g_previous = nullptr;
+libX::utils::ClockReader g_previousRealtime = nullptr;
+libX::utils::ClockReader g_previousMonotonic = nullptr;
 
 int FakeReader(struct timespec* now) {
     if (g_failing.load()) {
@@ -40,11 +41,13 @@ FakeClock::FakeClock(long long startMicros) {
     }
     g_now.store(startMicros);
     g_failing.store(false);
-    g_previous = libX::utils::SetRealtimeClockReader(&FakeReader);
+    g_previousRealtime = libX::utils::SetRealtimeClockReader(&FakeReader);
+    g_previousMonotonic = libX::utils::SetMonotonicClockReader(&FakeReader);
 }
 
 FakeClock::~FakeClock() {
-    libX::utils::SetRealtimeClockReader(g_previous);
+    libX::utils::SetMonotonicClockReader(g_previousMonotonic);
+    libX::utils::SetRealtimeClockReader(g_previousRealtime);
     g_failing.store(false);
     g_installed.store(false);
 }

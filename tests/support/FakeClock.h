@@ -2,9 +2,11 @@
 
 namespace testsupport {
 
-// Replaces the wall clock that TimeStamp reads for the lifetime of the object,
-// so tests drive time instead of sleeping. One at a time; any thread may read
-// the clock while a test moves it.
+// Replaces both clocks of the runtime's seam (the wall clock of TimeStamp and
+// the monotonic clock of MonotonicStamp, so tick timers too) with one fake
+// time for the lifetime of the object, so tests drive time instead of
+// sleeping. Kernel-timed waits keep the real clock. One at a time; any thread
+// may read the clock while a test moves it.
 class FakeClock {
 public:
     // Starts at `startMicros` microseconds since the epoch.

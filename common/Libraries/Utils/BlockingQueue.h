@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <deque>
 
-#include "common/Sources/Utils/WallDeadline.h"
+#include "common/Sources/Utils/Deadline.h"
 
 namespace libX {
 namespace utils {
@@ -36,7 +36,7 @@ class BlockingQueue {
 public:
     BlockingQueue() {
         pthread_mutex_init(&m_mutex, nullptr);
-        pthread_cond_init(&m_cond, nullptr);
+        InitMonotonicCondition(&m_cond);
     }
     ~BlockingQueue() {
         pthread_cond_destroy(&m_cond);
@@ -71,10 +71,10 @@ public:
     }
 
     // Takes the front element into `out`, waiting up to `timeout` milliseconds
-    // (wall-clock deadline) for one; false when the deadline passes first.
+    // (measured on the monotonic clock) for one; false when that time passes first.
     bool Pop(T& out, unsigned int timeout) {
         queue_detail::MutexHold hold(m_mutex);
-        const struct timespec deadline = WallDeadlineFromNow(timeout);
+        const struct timespec deadline = DeadlineFromNow(CLOCK_MONOTONIC, timeout);
         while (m_queue.empty()) {
             if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) == ETIMEDOUT) {
                 return false;

@@ -31,7 +31,7 @@ public:
     Notification* Dequeue();
     // As Dequeue, but waits for a notification; null only after WakeUpAll.
     Notification* WaitDequeue();
-    // As WaitDequeue, waiting at most `ms` milliseconds (wall-clock deadline);
+    // As WaitDequeue, waiting at most `ms` milliseconds (monotonic clock);
     // null on time-out or after WakeUpAll.
     Notification* WaitDequeue(unsigned int ms);
     // Wakes every waiting consumer without a notification.

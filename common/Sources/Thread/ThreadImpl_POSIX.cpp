@@ -11,8 +11,8 @@
 
 #include "common/Libraries/Utils/Slot.h"
 #include "common/Sources/Utils/Exception.h"
+#include "common/Sources/Utils/MonotonicStamp.h"
 #include "common/Sources/Utils/TimeSpan.h"
-#include "common/Sources/Utils/TimeStamp.h"
 
 namespace libX {
 namespace thread {
@@ -352,7 +352,7 @@ void ThreadImpl::Sleep(unsigned int ms) {
         timespec request;
         request.tv_sec = static_cast<time_t>(remaining.TotalSeconds());
         request.tv_nsec = static_cast<long>(remaining.USeconds() * 1000);
-        utils::TimeStamp start;
+        utils::MonotonicStamp start;
         result = nanosleep(&request, nullptr);
         error = errno;
         if (result != 0 && error == EINTR) {

@@ -115,8 +115,9 @@ public:
     int Id() const;
     pthread_t TId() const;
 
-    // Sleeps the calling thread `ms` milliseconds, resumed after signals;
-    // throws libX::utils::Exception when nanosleep fails otherwise.
+    // Sleeps the calling thread `ms` milliseconds, resumed after signals (the
+    // time already slept measured on the monotonic clock); throws
+    // libX::utils::Exception when nanosleep fails otherwise.
     static void Sleep(unsigned int ms);
     // Sleeps on the calling thread's wake-up event at most `ms` milliseconds:
     // true when the whole time passed, false when woken. On a thread that no

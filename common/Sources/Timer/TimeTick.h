@@ -7,16 +7,18 @@
 #include "common/Libraries/Utils/SharedPtr.h"
 #include "common/Libraries/Utils/Slot.h"
 #include "common/Sources/Utils/Locker.h"
-#include "common/Sources/Utils/TimeStamp.h"
+#include "common/Sources/Utils/MonotonicStamp.h"
 
 namespace libX {
 namespace utils {
 
 // Runs callbacks after periods in milliseconds, a given number of times or
 // forever, from the thread that calls Process(); nothing fires between two
-// Process calls. Attach and Detach only queue a change, which takes effect at
-// the end of the next Process pass; so a callback may detach its own timer
-// and attach the next one (a state machine switching states).
+// Process calls. Periods are measured on the monotonic clock, so a step of the
+// system clock neither delays nor hurries a timer. Attach and Detach only
+// queue a change, which takes effect at the end of the next Process pass; so
+// a callback may detach its own timer and attach the next one (a state
+// machine switching states).
 //
 // Threads: Attach and Detach from any thread, also from inside a callback.
 // Process and Kill only on the one thread that owns the timers.
@@ -35,10 +37,10 @@ public:
         // True once `period` milliseconds have passed since `start`.
         bool IsExpired() const;
 
-        TimeStamp start;      // when the current period began
-        SlotPtr slot;         // the callback
-        int id;               // given by Attach
-        unsigned int period;  // milliseconds
+        MonotonicStamp start;  // when the current period began
+        SlotPtr slot;          // the callback
+        int id;                // given by Attach
+        unsigned int period;   // milliseconds
         // Remaining firings: 0 or 1 once, n from 2 to 127 n times, negative forever.
         signed char count;
         int state;   // a State

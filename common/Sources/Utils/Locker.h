@@ -18,7 +18,8 @@ public:
     bool Lock();
     bool UnLock();
     bool TryLock();
-    // Waits at most `ms` milliseconds (wall-clock deadline); true when taken.
+    // Waits at most `ms` milliseconds (wall-clock deadline, unlike the other
+    // timed waits: a clock step moves it); true when taken.
     bool TryLock(unsigned int ms);
     // True when any thread, the caller included, holds the mutex.
     bool IsLocked();

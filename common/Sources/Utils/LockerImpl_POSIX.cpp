@@ -1,6 +1,6 @@
 #include "common/Sources/Utils/LockerImpl_POSIX.h"
 
-#include "common/Sources/Utils/WallDeadline.h"
+#include "common/Sources/Utils/Deadline.h"
 
 namespace libX {
 namespace utils {
@@ -13,8 +13,10 @@ bool LockerImpl::Lock() { return pthread_mutex_lock(&m_mutex) == 0; }
 bool LockerImpl::UnLock() { return pthread_mutex_unlock(&m_mutex) == 0; }
 bool LockerImpl::TryLock() { return pthread_mutex_trylock(&m_mutex) == 0; }
 
+// The one timed lock that POSIX and the device's C library (musl) offer takes
+// a CLOCK_REALTIME deadline; pthread_mutex_clocklock is glibc-only (2.30+).
 bool LockerImpl::TryLock(unsigned int ms) {
-    const struct timespec deadline = WallDeadlineFromNow(ms);
+    const struct timespec deadline = DeadlineFromNow(CLOCK_REALTIME, ms);
     return pthread_mutex_timedlock(&m_mutex, &deadline) == 0;
 }
 

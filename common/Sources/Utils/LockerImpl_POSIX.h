@@ -18,7 +18,8 @@ public:
     bool Lock();
     bool UnLock();
     bool TryLock();
-    // Waits at most `ms` milliseconds, on a wall-clock deadline.
+    // Waits at most `ms` milliseconds, on a wall-clock deadline (the only
+    // timed lock the target's C library has), so a clock step moves it.
     bool TryLock(unsigned int ms);
     bool IsLocked();
 

@@ -6,7 +6,7 @@
 #include "common/Sources/Utils/WrapArithmetic.h"
 
 #include "common/Sources/Utils/Exception.h"
-#include "common/Sources/Utils/RealtimeClock.h"
+#include "common/Sources/Utils/SystemClocks.h"
 
 namespace libX {
 namespace utils {

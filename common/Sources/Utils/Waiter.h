@@ -26,8 +26,8 @@ public:
     void Reset();
     // Waits without limit; true when the event was seen set, false on failure.
     bool Wait();
-    // Waits at most `ms` milliseconds (wall-clock deadline); false on
-    // time-out or failure.
+    // Waits at most `ms` milliseconds (monotonic clock: a step of the system
+    // clock does not change it); false on time-out or failure.
     bool Wait(unsigned int ms);
 
     WaiterImpl* PtrImpl();

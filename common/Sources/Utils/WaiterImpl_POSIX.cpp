@@ -1,7 +1,7 @@
 #include "common/Sources/Utils/WaiterImpl_POSIX.h"
 
 #include "common/Sources/Utils/Exception.h"
-#include "common/Sources/Utils/WallDeadline.h"
+#include "common/Sources/Utils/Deadline.h"
 
 namespace libX {
 namespace utils {
@@ -29,7 +29,7 @@ WaiterImpl::WaiterImpl(bool autoReset) : m_autoReset(autoReset), m_signalled(fal
     if (error != 0) {
         LIBX_THROW(Exception, "cann't create waiter mutex (%d)", error);
     }
-    error = pthread_cond_init(&m_cond, nullptr);
+    error = InitMonotonicCondition(&m_cond);
     if (error != 0) {
         pthread_mutex_destroy(&m_mutex);
         LIBX_THROW(Exception, "cann't create waiter condition (%d)", error);
@@ -78,7 +78,7 @@ bool WaiterImpl::Wait(unsigned int ms) {
         return false;
     }
     MutexRelease release(&m_mutex);
-    const timespec deadline = WallDeadlineFromNow(ms);
+    const timespec deadline = DeadlineFromNow(CLOCK_MONOTONIC, ms);
     while (!m_signalled) {
         if (pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) != 0) {
             return false;

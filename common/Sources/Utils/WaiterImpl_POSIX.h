@@ -10,7 +10,7 @@ namespace libX {
 namespace utils {
 
 // State of one Waiter: the signalled flag under a POSIX mutex, and a
-// condition (realtime clock) that Set broadcasts. Any thread.
+// condition (monotonic clock) that Set broadcasts. Any thread.
 class WaiterImpl : public CoreImpl {
 public:
     // Throws libX::utils::Exception when the mutex or condition cannot be made.
@@ -22,7 +22,7 @@ public:
     void Reset();
     // True when the flag was seen set (cleared again when auto-reset).
     bool Wait();
-    // As Wait, but gives up at now + `ms` milliseconds on the wall clock.
+    // As Wait, but gives up at now + `ms` milliseconds on the monotonic clock.
     bool Wait(unsigned int ms);
 
 private:

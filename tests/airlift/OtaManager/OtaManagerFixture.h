@@ -2,7 +2,7 @@
 
 // The update manager in-process: a scripted update server on loopback, every
 // shell line recorded (only the file steps inside the test's own directory
-// run for real), a fake wall clock for the tick timers and the log captured.
+// run for real), a fake clock for the tick timers and the log captured.
 
 #include <gtest/gtest.h>
 #include <json/json.h>

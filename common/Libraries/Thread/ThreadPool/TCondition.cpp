@@ -1,10 +1,11 @@
 #include "common/Libraries/Thread/ThreadPool/TCondition.h"
 
+#include "common/Sources/Utils/Deadline.h"
 #include "common/Sources/Utils/Exception.h"
 #include "common/Sources/Utils/LockerImpl_POSIX.h"
 
 TCondition::TCondition() {
-    const int error = pthread_cond_init(&m_cond, nullptr);
+    const int error = libX::utils::InitMonotonicCondition(&m_cond);
     if (error != 0) {
         LIBX_THROW(libX::utils::Exception, "cann't create condition (%d)", error);
     }

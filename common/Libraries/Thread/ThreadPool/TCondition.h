@@ -4,8 +4,9 @@
 
 #include "common/Sources/Utils/Locker.h"
 
-// A Locker with a POSIX condition variable beside it; waits use the Locker's
-// native mutex, so the caller holds the Locker around Wait. Any thread.
+// A Locker with a POSIX condition variable (monotonic clock, as every runtime
+// condition) beside it; waits use the Locker's native mutex, so the caller
+// holds the Locker around Wait. Any thread.
 class TCondition : public libX::utils::Locker {
 public:
     // Throws libX::utils::Exception when the condition cannot be created.

@@ -1,6 +1,6 @@
 #include "common/Libraries/Utils/BlockingQueue.h"
 
-#include "common/Sources/Utils/WallDeadline.h"
+#include "common/Sources/Utils/Deadline.h"
 
 #include "tests/support/TempDir.h"
 
@@ -39,7 +39,7 @@ TEST(BlockingQueueTest, DeadlineCarriesMicrosecondsIntoSeconds) {
         struct timeval now;
         now.tv_sec = c.sec;
         now.tv_usec = c.usec;
-        const struct timespec d = libX::utils::WallDeadline(now, c.ms);
+        const struct timespec d = libX::utils::Deadline(now, c.ms);
         EXPECT_EQ(c.wantSec, static_cast<long>(d.tv_sec));
         EXPECT_EQ(c.wantNsec, d.tv_nsec);
     }

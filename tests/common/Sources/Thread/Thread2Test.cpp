@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "common/Sources/Thread/Thread2.h"
 #include "common/Sources/Thread/ThreadImpl_POSIX.h"
 #include "common/Sources/Utils/Exception.h"
+#include "tests/support/InterruptSignal.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ThreadState.h"
 
@@ -363,15 +363,10 @@ TEST(Thread2Test, TrySleepWithoutWakeUpRunsTheWholeTime) {
     EXPECT_GE(slept, 50);
 }
 
-void NoteSignal(int) {}
-
 // Signals keep arriving while the sleep runs; it still lasts its whole time.
 TEST(Thread2Test, SleepResumesAfterSignals) {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = &NoteSignal;  // no SA_RESTART: nanosleep fails with EINTR
-    struct sigaction previous;
-    ASSERT_EQ(0, sigaction(SIGUSR1, &action, &previous));
+    testsupport::InterruptSignal interrupt;
+    ASSERT_TRUE(interrupt.Installed());
 
     std::atomic<bool> done(false);
     long long slept = 0;
@@ -384,12 +379,11 @@ TEST(Thread2Test, SleepResumesAfterSignals) {
     const pthread_t handle = sleeper.native_handle();
     int sent = 0;
     while (!done.load()) {
-        pthread_kill(handle, SIGUSR1);
+        testsupport::InterruptSignal::Send(handle);
         ++sent;
         WaitFor([&] { return done.load(); }, std::chrono::milliseconds(20));
     }
     sleeper.join();
-    sigaction(SIGUSR1, &previous, nullptr);
     EXPECT_GT(sent, 1);
     EXPECT_GE(slept, 300);
 }

@@ -12,9 +12,9 @@
 #include "common/Sources/Timer/TimeTick.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TickFiring.h"
 
 using libX::utils::Slot;
-using libX::utils::TimeStamp;
 using libX::utils::TimeTick;
 using testsupport::FakeClock;
 
@@ -381,27 +381,12 @@ TEST(TimeTickThreadTest, AttachFromOtherThreadsWhileProcessing) {
     }
 }
 
-// One check on the real clock: a timer never fires before its period.
-class Stamper {
-public:
-    void Fire(void*) {
-        if (firedAt.Raw() == 0) {
-            firedAt.Update();
-        }
-    }
-    TimeStamp firedAt{0};
-};
-
+// One check on the real (monotonic) clock: a timer never fires before its period.
 TEST(TimeTickRealClockTest, FiresNoEarlierThanThePeriod) {
     TimeTick tick;
-    Stamper stamper;
-    const TimeStamp attachedAt;
-    tick.Attach(&stamper, &Stamper::Fire, 20, 1, nullptr);
-    EXPECT_TRUE(testsupport::WaitFor([&] {
-        tick.Process();
-        return stamper.firedAt.Raw() != 0;
-    }));
-    EXPECT_GE(stamper.firedAt - attachedAt, 20000);
+    const auto firedAfter = testsupport::TimeFirstFiring(tick, 20, [] {});
+    ASSERT_TRUE(firedAfter);
+    EXPECT_GE(firedAfter->count(), 20);
 }
 
 }  // namespace

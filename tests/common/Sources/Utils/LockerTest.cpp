@@ -1,7 +1,7 @@
 #include "common/Sources/Utils/Locker.h"
 
 #include "common/Sources/Utils/LockerImpl_POSIX.h"
-#include "common/Sources/Utils/WallDeadline.h"
+#include "common/Sources/Utils/Deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ TEST(LockerTest, DeadlineCarriesMicrosecondsIntoSeconds) {
         struct timeval now;
         now.tv_sec = 1000;
         now.tv_usec = c.startMicros;
-        const struct timespec deadline = libX::utils::WallDeadline(now, c.ms);
+        const struct timespec deadline = libX::utils::Deadline(now, c.ms);
         EXPECT_EQ(deadline.tv_sec, 1000 + c.seconds);
         EXPECT_EQ(deadline.tv_nsec, c.nanos);
     }

@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "common/Sources/Utils/Waiter.h"
-#include "common/Sources/Utils/WallDeadline.h"
+#include "common/Sources/Utils/Deadline.h"
 #include "tests/support/TempDir.h"
 
 using libX::utils::Waiter;
 
 namespace {
-
-long long MicrosOf(const timeval& t) {
-    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec;
-}
 
 long long MicrosOf(const timespec& t) {
     return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
@@ -76,7 +72,7 @@ TEST(WaiterTest, DeadlineCarriesMicrosecondsIntoSeconds) {
         timeval now;
         now.tv_sec = c.sec;
         now.tv_usec = c.usec;
-        const timespec deadline = libX::utils::WallDeadline(now, c.ms);
+        const timespec deadline = libX::utils::Deadline(now, c.ms);
         EXPECT_EQ(c.wantSec, deadline.tv_sec);
         EXPECT_EQ(c.wantNsec, deadline.tv_nsec);
     }
@@ -84,12 +80,10 @@ TEST(WaiterTest, DeadlineCarriesMicrosecondsIntoSeconds) {
 
 TEST(WaiterTest, TimedWaitOnAClearEventEndsNoEarlierThanItsDeadline) {
     Waiter event(true);
-    timeval start;
-    gettimeofday(&start, nullptr);
-    const timespec deadline = libX::utils::WallDeadline(start, 60);
+    const timespec deadline = libX::utils::DeadlineFromNow(CLOCK_MONOTONIC, 60);
     EXPECT_FALSE(event.Wait(60));
-    timeval end;
-    gettimeofday(&end, nullptr);
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
     EXPECT_GE(MicrosOf(end), MicrosOf(deadline));
 }
 
