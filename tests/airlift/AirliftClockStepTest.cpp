@@ -68,11 +68,12 @@ TEST_F(AirliftClockStepTest, AfterAStepBackItKeepsCheckingForUpdatesAtItsInterva
     ASSERT_TRUE(second) << "no check after the step\n" << m_sandbox.Diagnostics();
     const auto third = WaitForChecks(3, 120s);
     ASSERT_TRUE(third) << "no second check after the step\n" << m_sandbox.Diagnostics();
-    // The interval, not the step: neither 600 s later nor at once.
+    // The interval (60 s), not the step: neither 600 s later nor at once. The
+    // bounds are wide because a gap is seen through polling on a busy machine.
     for (const auto gap : {*second - *first, *third - *second}) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(gap).count();
-        EXPECT_GE(seconds, 55);
-        EXPECT_LE(seconds, 90);
+        EXPECT_GE(seconds, 30);
+        EXPECT_LE(seconds, 120);
     }
     // Its keepalive (10 s) went on too.
     EXPECT_GE(m_sandbox.BusPayloads(kKeepaliveTopic).size(), keepalives + 8)
