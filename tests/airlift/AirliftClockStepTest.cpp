@@ -55,7 +55,7 @@ TEST_F(AirliftClockStepTest, AfterAStepBackItKeepsCheckingForUpdatesAtItsInterva
                    "ASAN_OPTIONS=verify_asan_link_order=0"};
     WriteFile(Config(), ConfigText(12));  // "random_time" 1: one check a minute
     WriteFile(Info(), "{}\n");
-    WriteScript(Answer(NoOffer()));
+    WriteScript(JsonAnswer(NoOffer()));
     ASSERT_TRUE(Run("")) << m_sandbox.Diagnostics();
 
     // Connect (10 s, twice), Initial (+5 s) checks at once, then every minute.

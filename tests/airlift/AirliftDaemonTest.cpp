@@ -1,33 +1,20 @@
 // The airlift binary as a process inside a device sandbox.
-#include "tests/support/DeviceSandbox.h"
+#include "tests/airlift/AirliftServerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <unistd.h>
 
-using testsupport::DeviceSandbox;
-using testsupport::ReadFile;
-using testsupport::WriteFile;
+using namespace airlift_test;
 using namespace std::chrono_literals;
 
 namespace {
 
-const char* const kMac = "AA:BB:CC:00:11:22";
-
-class AirliftDaemonTest : public ::testing::Test {
+// Start-up of the daemon without the update server: its own options and
+// configuration.
+class AirliftDaemonTest : public AirliftServerFixture {
 protected:
-    void SetUp() override {
-        const std::string why = DeviceSandbox::Unavailable();
-        if (!why.empty()) {
-            GTEST_SKIP() << why;
-        }
-    }
-
-    std::string Config() const { return m_sandbox.File("airlift.json"); }
-    std::string Info() const { return m_sandbox.File("version_info.json"); }
-    std::string LogPath() const { return m_sandbox.File("airlift.log"); }
-
     // A configuration whose daemon block logs to `logFile`; `keepalive` is the
     // JSON text of "component_keepalive".
     void WriteConfig(const std::string& logFile, const std::string& keepalive = "10") {
@@ -37,7 +24,7 @@ protected:
             "main_component": {"airlift": {
                 "LogFile": ")" + logFile +
                                 R"(",
-                "url_base": "http://127.0.0.1:18080",
+                "url_base": ")" + Url("") + R"(",
                 "InstallPath": "/opt/airlift",
                 "RunPath": "/opt/airlift/run"}}})");
         WriteFile(Info(), "{}\n");
@@ -50,8 +37,6 @@ protected:
         options.setup = "mkdir -p /opt/airlift/run";
         return m_sandbox.Start(options);
     }
-
-    DeviceSandbox m_sandbox;
 };
 
 }  // namespace

@@ -4,6 +4,9 @@
 // update server on the sandbox's loopback, and recording stubs in place of
 // reboot, sysupgrade and the init scripts. A test program that uses it
 // defines AIRLIFT_BINARY.
+#include "tests/airlift/ServerAnswers.h"
+#include "tests/support/DeviceSandbox.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -11,9 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "common/Sources/JsonCommand/CompactJson.h"
-#include "tests/support/DeviceSandbox.h"
 
 namespace airlift_test {
 
@@ -24,12 +24,6 @@ using testsupport::WriteFile;
 const char* const kMac = "AA:BB:CC:00:11:22";
 const int kServerPort = 18080;
 const char* const kServerScript = TEST_SOURCE_DIR "/support/scripted_http_server.py";
-
-inline Json::Value Answer(const Json::Value& body) {
-    Json::Value answer(Json::objectValue);
-    answer["body"] = libX::utils::CompactJson(body);
-    return answer;
-}
 
 class AirliftServerFixture : public ::testing::Test {
 protected:
@@ -67,31 +61,14 @@ protected:
     // The server: the device is listed as KVR5, reports are accepted, and the
     // update check answers `checks` in turn (the last one repeats).
     void WriteScript(const Json::Value& checks) {
-        Json::Value kv(Json::objectValue);
-        kv["mac"] = kMac;
-        kv["kv_id"] = 1;
-        Json::Value listed(Json::objectValue);
-        listed["data"]["kvs"].append(kv);
-        Json::Value accepted(Json::objectValue);
-        accepted["success"] = true;
-        accepted["statusCode"] = 200;
-        accepted["data"] = Json::Value();
         Json::Value script(Json::objectValue);
-        script["routes"]["POST /mac/get-lrn"] = Answer(listed);
-        script["routes"]["POST /ota/update-ota-status"] = Answer(accepted);
+        script["routes"]["POST /mac/get-lrn"] = JsonAnswer(Listing(kMac, 1));
+        script["routes"]["POST /ota/update-ota-status"] = JsonAnswer(Accepted());
         script["routes"]["POST /ota/check-update-ota"] = checks;
         Json::Value file(Json::objectValue);
         file["body_file"] = m_sandbox.File("app.bin");
         script["routes"]["GET /fw/app.bin"] = file;
         WriteFile(m_sandbox.File("script.json"), script.toStyledString());
-    }
-
-    static Json::Value NoOffer() {
-        Json::Value answer(Json::objectValue);
-        answer["success"] = true;
-        answer["statusCode"] = 200;
-        answer["data"] = Json::Value(Json::objectValue);
-        return answer;
     }
 
     bool Run(const std::string& setup) {

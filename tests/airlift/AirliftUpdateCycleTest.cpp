@@ -38,8 +38,8 @@ TEST_F(AirliftUpdateCycleTest, AnApplicationUpdateIsInstalledRebootedIntoAndRepo
     offer["data"]["link"] = Url("/fw/app.bin");
     offer["data"]["checksum"] = testsupport::Md5Hex(package);
     Json::Value checks(Json::arrayValue);
-    checks.append(Answer(offer));
-    checks.append(Answer(NoOffer()));
+    checks.append(JsonAnswer(offer));
+    checks.append(JsonAnswer(NoOffer()));
     WriteScript(checks);
     WriteFile(Config(), ConfigText(12));
     WriteFile(Info(), "{}\n");
@@ -91,7 +91,7 @@ TEST_F(AirliftUpdateCycleTest, AnInterruptedUpgradeIsReportedRestoredAndRebooted
             testsupport::MakeTarGz({{"fw-12/script_update.sh", script},
                                     {"fw-12/filler.bin", testsupport::IncompressibleBytes(4096)}}),
             testsupport::TestPrivateKey("app")));
-    WriteScript(Answer(NoOffer()));
+    WriteScript(JsonAnswer(NoOffer()));
     WriteFile(Config(), ConfigText(12));
     WriteFile(Info(), R"({"version_number":12,"version_name":"fw-12","download_id":"dl-13",)"
                       R"("updating":true,"updated":false})");
@@ -131,7 +131,7 @@ TEST_F(AirliftUpdateCycleTest, ARestoreNeverRunsAPackageThatNoBuiltInKeyVerifies
                   {{"firmware.bin/script_update.sh", script},
                    {"firmware.bin/filler.bin", testsupport::IncompressibleBytes(4096)}}) +
                   testsupport::IncompressibleBytes(256, 5));
-    WriteScript(Answer(NoOffer()));
+    WriteScript(JsonAnswer(NoOffer()));
     WriteFile(Config(), ConfigText(12));
     WriteFile(Info(), R"({"version_number":12,"version_name":"firmware.bin",)"
                       R"("download_id":"dl-13","updating":true,"updated":false})");
@@ -155,7 +155,7 @@ TEST_F(AirliftUpdateCycleTest, ARestoreNeverRunsAPackageThatNoBuiltInKeyVerifies
 namespace {
 
 TEST_F(AirliftUpdateCycleTest, AForceCheckOnTheBusAsksTheServerAtOnceWithItsForce) {
-    WriteScript(Answer(NoOffer()));
+    WriteScript(JsonAnswer(NoOffer()));
     WriteFile(Config(), ConfigText(12));
     WriteFile(Info(), "{}\n");
     ASSERT_TRUE(Run("")) << m_sandbox.Diagnostics();

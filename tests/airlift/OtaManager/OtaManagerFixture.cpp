@@ -27,10 +27,6 @@ Json::Value ParseJson(const std::string& text) {
     return value;
 }
 
-Json::Value JsonAnswer(const Json::Value& body) {
-    return TextAnswer(libX::utils::CompactJson(body));
-}
-
 Json::Value TextAnswer(const std::string& body) {
     Json::Value answer(Json::objectValue);
     answer["body"] = body;
@@ -105,14 +101,6 @@ std::unique_ptr<OtaManager> OtaManagerTest::Make(const std::string* infoPath) {
     return manager;
 }
 
-Json::Value OtaManagerTest::NoOffer() {
-    Json::Value answer(Json::objectValue);
-    answer["success"] = true;
-    answer["statusCode"] = 200;
-    answer["data"] = Json::Value(Json::objectValue);
-    return answer;
-}
-
 Json::Value OtaManagerTest::Offer(const std::string& path, const std::string& checksum) const {
     Json::Value answer = NoOffer();
     Json::Value& data = answer["data"];
@@ -126,22 +114,12 @@ Json::Value OtaManagerTest::Offer(const std::string& path, const std::string& ch
 }
 
 void OtaManagerTest::Serve(const Json::Value& routes) {
-    Json::Value kv(Json::objectValue);
-    kv["mac"] = kMac;
-    kv["kv_id"] = 7;
-    Json::Value listed(Json::objectValue);
-    listed["data"]["kvs"].append(kv);
-    Json::Value accepted(Json::objectValue);
-    accepted["success"] = true;
-    accepted["statusCode"] = 200;
-    accepted["data"] = Json::Value();
-
     Json::Value script(Json::objectValue);
     Json::Value& all = script["routes"];
-    all["POST /mac/get-lrn"] = JsonAnswer(listed);
-    all["POST /mac/convert"] = JsonAnswer(accepted);
+    all["POST /mac/get-lrn"] = JsonAnswer(airlift_test::Listing(kMac, 7));
+    all["POST /mac/convert"] = JsonAnswer(airlift_test::Accepted());
     all["POST /ota/check-update-ota"] = JsonAnswer(NoOffer());
-    all["POST /ota/update-ota-status"] = JsonAnswer(accepted);
+    all["POST /ota/update-ota-status"] = JsonAnswer(airlift_test::Accepted());
     // Later calls add to the routes of earlier ones.
     for (const std::string& name : routes.getMemberNames()) {
         m_routes[name] = routes[name];

@@ -15,6 +15,7 @@
 #include "airlift/OtaManager/OtaManager.h"
 #include "common/Sources/JsonConfigure/JsConfig.h"
 #include "common/Sources/Utils/HardwareInfo.h"
+#include "tests/airlift/ServerAnswers.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/Firmware.h"
 #include "tests/support/HttpTestServer.h"
@@ -36,9 +37,10 @@ struct Report {
     std::string datetime;
 };
 
+using airlift_test::JsonAnswer;
+using airlift_test::NoOffer;
+
 Json::Value ParseJson(const std::string& text);
-// A script answer whose body is the JSON text of `body`.
-Json::Value JsonAnswer(const Json::Value& body);
 Json::Value TextAnswer(const std::string& body);
 bool StartsWith(const std::string& text, const std::string& prefix);
 
@@ -67,7 +69,6 @@ protected:
     // Routes of the server: the defaults (device listed as KVR5, no offer,
     // reports accepted) with the routes of every call so far on top.
     void Serve(const Json::Value& routes = Json::Value(Json::objectValue));
-    static Json::Value NoOffer();
     // An offer of version 13 ("fw-13", min id 4, download "dl-13") for `path` on the server.
     Json::Value Offer(const std::string& path, const std::string& checksum) const;
     // Puts `content` on the server under `path`; answers its MD5.
